@@ -1,0 +1,391 @@
+// Seeded random runs of the user's actions over the loopback engine: after
+// every action the session's state must hold together. Each document once,
+// the URL index equal to the documents, StepNumber within StepKeys, the page
+// listing no document of an undone search nor (in the views that hide them) a
+// marked one, the counters agreeing with the marks and the flags, and Undo
+// then Redo giving back the same state. A failure names its seed and step and
+// the actions that led there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "app/site_of_url.h"
+#include "search/query_url.h"
+#include "tests/app/loopback_search.h"
+
+namespace kestrune {
+namespace {
+
+using test::ResultItem;
+
+constexpr const char* kWords[] = {"cloud", "winter", "harbor", "gamma", "delta", "amber",
+                                  "river", "stone", "maple", "orbit", "cedar", "lantern"};
+constexpr int kWordCount = static_cast<int>(std::size(kWords));
+constexpr int kCorpus = 36;
+
+// Document i: three words of the list, on one of seven sites.
+std::vector<std::string> WordsOf(int i) {
+  return {kWords[i % kWordCount], kWords[(i * 5 + 1) % kWordCount], kWords[(i * 7 + 3) % kWordCount]};
+}
+
+ResultItem CorpusItem(int i) {
+  const std::vector<std::string> words = WordsOf(i);
+  return {"http://site" + std::to_string(i % 7) + ".example/page" + std::to_string(i), words[0] + " " + words[1],
+          words[1] + " " + words[2] + " notes"};
+}
+
+// The loopback engine: the documents that hold a query word and none of the
+// excluded ones ("-word"), as many a page as "n=" asks from "start=".
+void RouteCorpus(test::LoopbackHttpServer& server) {
+  server.Route("/search", [](const test::HttpRequestRecord& r) {
+    auto parameter = [&r](const std::string& name) -> std::string {
+      size_t at = 0;
+      while ((at = r.query.find(name + "=", at)) != std::string::npos) {
+        if (at == 0 || r.query[at - 1] == '&') {
+          const size_t start = at + name.size() + 1;
+          return r.query.substr(start, r.query.find('&', start) - start);
+        }
+        ++at;
+      }
+      return "";
+    };
+    std::set<std::string> included, excluded;
+    std::istringstream words(PercentDecode(parameter("q"), true));
+    for (std::string word; words >> word;) {
+      std::erase(word, '"');
+      if (word.size() > 1 && word[0] == '-') {
+        excluded.insert(word.substr(1));
+      } else if (!word.empty()) {
+        included.insert(word);
+      }
+    }
+    std::vector<ResultItem> items;
+    for (int i = 0; i < kCorpus; ++i) {
+      const std::vector<std::string> w = WordsOf(i);
+      const auto holds = [&w](const std::set<std::string>& set) {
+        return std::any_of(w.begin(), w.end(), [&set](const std::string& x) { return set.count(x) != 0; });
+      };
+      if (holds(included) && !holds(excluded)) items.push_back(CorpusItem(i));
+    }
+    const int start = std::max(1, std::atoi(parameter("start").c_str()));
+    const int count = std::atoi(parameter("n").c_str());
+    const int first = std::min(start - 1, static_cast<int>(items.size()));
+    const int last = std::min(first + std::max(count, 0), static_cast<int>(items.size()));
+    return test::HttpReply::Html(test::WriteResultPage({items.begin() + first, items.begin() + last}));
+  });
+}
+
+// A session with the English page templates over the loopback engine.
+class TWorld {
+ public:
+  TWorld() : server({test::LoopbackHttpServer::Transport::kRawSocket, true}) {
+    RouteCorpus(server);
+    test::WriteEngineTemplate(program.Program(), "loopback",
+                              test::LoopbackEngineTemplate(server.Url(""), test::LoopbackTemplateOptions().HostName("Loopback")));
+    std::filesystem::copy(std::string(KESTRUNE_SOURCE_DIR) + "/data/templates/en", program.Program() + "templates/en",
+                          std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+    LogFile.Open(program.Dir().WFile("kestrune.log"));
+    session = std::make_unique<TKestruneSession>(program.WProgram());
+    session->ReadLanguageTable();
+    session->ReadStartupSettings();
+    auto adapter = std::make_unique<TEngineWebAdapter>();
+    session->EngineObject = &adapter->Engine();
+    created = session->Create(&view, &map, std::move(adapter));
+    session->Opener = &opener;
+    session->ContentMap.SetMapSize(view.mapWidth, view.mapHeight);
+    session->LinksToDownload = 20;
+    view.messageAnswer = platform::kIdYes;
+  }
+  ~TWorld() {
+    session.reset();
+    LogFile.Open(std::u16string());
+  }
+
+  void Type(const std::string& text) {
+    view.queryText = platform::Utf8ToUtf16(text);
+    view.Control(TMainControl::IComboBox1).Visible = true;
+    session->QueryKeyUp(13);
+  }
+  bool Click(const std::string& rest) {
+    return session->EmbeddedWB1BeforeNavigate2(session->PageUrlContext().TemplateFolderUrl + rest);
+  }
+  int32_t WordId(const std::string& word) {
+    TWordVariant hit;
+    return session->WordDictionary.FindFirst(platform::Utf8ToUtf16(word), hit, 0) > 0 ? hit.WordIndex : -1;
+  }
+
+  test::LoopbackHttpServer server;
+  test::TestProgram program;
+  test::TThreadedMainView view;
+  test::TRecordingMapView map;
+  test::TRecordingOpener opener;
+  std::unique_ptr<TKestruneSession> session;
+  bool created = false;
+};
+
+// What Undo and Redo restore, as text.
+std::string StateText(TKestruneSession& s) {
+  std::ostringstream out;
+  const TControlKeyLists& step = s.ContentMap.Steps().GetCurrent();
+  auto kind = [&](int32_t k) {
+    std::vector<std::pair<int32_t, float>> cells;
+    for (const TControlKeyCell& cell : step[static_cast<size_t>(k)]) cells.emplace_back(cell.Key.Id, cell.Key.Weight);
+    std::sort(cells.begin(), cells.end());
+    std::string text;
+    for (const auto& [id, weight] : cells) text += std::to_string(id) + "=" + std::to_string(weight) + " ";
+    return text;
+  };
+  out << "steps=" << s.StepNumber << "/" << s.StepKeys.size() << "\nk0=" << kind(0) << "\nk1=" << kind(1)
+      << "\nk3=" << kind(3) << "\nnoquery=" << s.ContentMap.NoQueryMode() << " excludedview=" << s.ContentMap.ExcludedMode()
+      << "\nscopes=";
+  for (int32_t k = 0; k < s.Scope.Count(); ++k) out << platform::Utf16ToUtf8(s.Scope.GetQueryText(k)) << "|";
+  out << " current=" << s.Scope.CurrentIndex() << "\nstop=";
+  std::vector<std::u16string> stops = s.StopWords;
+  std::sort(stops.begin(), stops.end());
+  for (const std::u16string& word : stops) out << platform::Utf16ToUtf8(word) << "|";
+  std::vector<std::string> sites = s.HiddenSites;
+  std::sort(sites.begin(), sites.end());
+  out << "\nsites=";
+  for (const std::string& site : sites) out << site << "|";
+  // The old-link flag (and the new and old counters that follow it) is
+  // worked out from the network again by Undo and Redo (MarkScopeDocuments).
+  out << "\ndocs=";
+  for (const TMetaSearchList& d : s.Documents) {
+    out << d.Url.substr(d.Url.rfind('/') + 1) << ":" << d.Step << ":" << (d.Flags & ~2) << " ";
+  }
+  const TDocumentCounters& c = s.Counters;
+  out << "\ncounters=" << c.Total << " " << c.RemovedLinks << " " << c.HiddenSites << " " << c.AllFavoriteLinks
+      << "\npage=";
+  // The views of new and old links list by the old-link flag.
+  if (s.ViewMode != 3 && s.ViewMode != 4) {
+    for (int32_t id : s.PageDocumentIds) out << id << " ";
+  }
+  return out.str();
+}
+
+// The invariants; an empty text when they hold.
+std::string Broken(TKestruneSession& s) {
+  std::ostringstream out;
+  const int32_t n = static_cast<int32_t>(s.Documents.size());
+  std::set<std::string> urls;
+  for (const TMetaSearchList& d : s.Documents) {
+    if (!urls.insert(d.Url).second) out << "the address " << d.Url << " stands twice; ";
+  }
+  if (s.IMetaList.Count() != n) out << "the URL index holds " << s.IMetaList.Count() << " for " << n << " documents; ";
+  for (int32_t i = 0; i < std::min(n, s.IMetaList.Count()); ++i) {
+    const TWDWord* word = s.IMetaList.GetWord(i);
+    if (!word || word->GetText() != TKestruneSession::MetaListKey(s.Documents[static_cast<size_t>(i)].Url)) {
+      out << "the URL index's entry " << i << " is not document " << i << "; ";
+    }
+  }
+  if (s.StepNumber < 0 || s.StepNumber > static_cast<int32_t>(s.StepKeys.size())) {
+    out << "StepNumber " << s.StepNumber << " lies outside the " << s.StepKeys.size() << " step keys; ";
+  }
+  const TControlKeyLists& step = s.ContentMap.Steps().GetCurrent();
+  std::map<int32_t, float> marks;
+  for (const TControlKeyCell& cell : step[kKindMarks]) {
+    if (cell.Key.Id < 0 || cell.Key.Id >= n) out << "a mark names document " << cell.Key.Id << " of " << n << "; ";
+    marks[cell.Key.Id] = cell.Key.Weight;
+  }
+  for (size_t e = 0; e < s.PageDocumentIds.size(); ++e) {
+    const int32_t id = s.PageDocumentIds[e];
+    if (id < 0 || id >= n) {
+      out << "page entry " << e << " names document " << id << "; ";
+      continue;
+    }
+    if (s.Documents[static_cast<size_t>(id)].Step > s.StepNumber) out << "page entry " << e << " is of an undone search; ";
+    const bool hidesMarked = s.ViewMode != 1 && s.ViewMode != 2;
+    if (hidesMarked && marks.count(id) != 0) out << "page entry " << e << " is marked " << marks[id] << " in view " << s.ViewMode << "; ";
+  }
+  // The counters: removed links and hidden sites from the marks; favourites,
+  // old and new links among the documents shown.
+  int32_t removed = 0;
+  std::set<std::string> sites;
+  for (const auto& [id, mark] : marks) {
+    if (id < 0 || id >= n) continue;
+    if (mark == -1.0f || mark == -3.0f) ++removed;
+    if (mark == -2.0f || mark == -3.0f) sites.insert(SiteOfUrl(s.Documents[static_cast<size_t>(id)].Url));
+  }
+  if (removed != s.Counters.RemovedLinks) out << "removed links " << s.Counters.RemovedLinks << " for " << removed << " marks; ";
+  if (static_cast<int32_t>(sites.size()) != s.Counters.HiddenSites) {
+    out << "hidden sites " << s.Counters.HiddenSites << " for " << sites.size() << " marked sites; ";
+  }
+  if (std::set<std::string>(s.HiddenSites.begin(), s.HiddenSites.end()) != sites) out << "the hidden-site list is not the marks' sites; ";
+  int32_t favorites = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const TMetaSearchList& d = s.Documents[static_cast<size_t>(i)];
+    if (d.Step <= s.StepNumber && marks.count(i) == 0 && (d.Flags & 1) != 0) ++favorites;
+  }
+  if (favorites != s.Counters.AllFavoriteLinks) out << "favourites " << s.Counters.AllFavoriteLinks << " for " << favorites << " shown; ";
+  return out.str();
+}
+
+class TRandomRun {
+ public:
+  TRandomRun(TWorld& world, uint32_t seed) : w_(world), s_(*world.session), random_(seed) {}
+
+  // One random action; its name goes to the log.
+  std::string Act() {
+    const int roll = Pick(100);
+    std::string action;
+    if (s_.Documents.empty() || roll < 4) {
+      action = "new " + Query();
+      s_.IBitmapButtonNewClick();
+      w_.Type(action.substr(4));
+    } else if (roll < 12) {
+      action = "type " + std::string(Pick(3) == 0 ? "-" : "") + Word();
+      w_.Type(action.substr(5));
+    } else if (roll < 20) {
+      const int32_t id = MapWord();
+      action = "map add " + std::to_string(id);
+      if (id >= 0) s_.DrawAndEventMap1GroupSelect(1, 0, true, {{id, 1.0f}});
+    } else if (roll < 26) {
+      const int32_t id = MapWord();
+      action = "map exclude " + std::to_string(id);
+      if (id >= 0) s_.DrawAndEventMap1GroupSelect(1, 1, true, {{id, 1.0f}});
+    } else if (roll < 38) {
+      action = "undo";
+      s_.BtnBackClick();
+    } else if (roll < 44) {
+      action = "redo";
+      s_.BtnNextClick();
+    } else if (roll < 61) {
+      // What the page of the view offers for an entry.
+      if (s_.ViewMode == 1) {
+        action = ClickEntry("RestoreLink");
+      } else if (s_.ViewMode == 2) {
+        action = ClickEntry("RestoreSite");
+      } else {
+        const char* commands[] = {"ExcludeContextFile", "ExcludeURL", "AddToFavorites", "DeleteFromFavorites"};
+        action = ClickEntry(commands[Pick(4)]);
+      }
+    } else if (roll < 65) {
+      // The map's popup offers "Add to stop words" for a word that is no
+      // query word.
+      const int32_t id = MapWord();
+      action = "stop word " + std::to_string(id);
+      const TControlKeyList& query = s_.ContentMap.Steps().GetCurrent()[kKindQuery];
+      const bool queryWord =
+          std::any_of(query.begin(), query.end(), [id](const TControlKeyCell& cell) { return cell.Key.Id == id; });
+      if (id >= 0 && !queryWord) {
+        s_.MarkedGroup = {{id, 1.0f}};
+        s_.pmAddToStopWordsClick();
+      }
+    } else if (roll < 68) {
+      action = "revive stop word";
+      if (!s_.StopWords.empty()) action = Click("reanimate_stop_word" + std::to_string(Pick(static_cast<int>(s_.StopWords.size()))));
+    } else if (roll < 70) {
+      action = Web("http://kestruneaddtohistory/");
+    } else if (roll < 73) {
+      action = Web("http://query/" + std::to_string(Pick(std::max(1, s_.Scope.Count()))));
+    } else if (roll < 75) {
+      action = Web("http://kestrunedeletefromhistory/" + std::to_string(Pick(std::max(1, s_.Scope.Count()))));
+    } else if (roll < 76) {
+      action = Web("http://kestruneupdatehistory/");
+    } else if (roll < 78) {
+      action = "scope view";
+      s_.pmScopeClick();
+    } else if (roll < 80) {
+      action = "full refresh";
+      s_.fullRefreshClick();
+    } else if (roll < 84) {
+      action = "refresh";
+      s_.BtnMetasearchClick();
+    } else if (roll < 86) {
+      const char* classes[] = {"delete_all_oldlinks", "delete_all_excluded_links", "delete_all_excluded_sites"};
+      action = Click(classes[Pick(3)]);
+    } else if (roll < 90) {
+      action = ClickEntry(s_.ViewMode == 1 || s_.ViewMode == 2 ? "toPage" : "AddToFavorites");
+    } else {
+      const char* views[] = {"news_links", "old_links", "favorites_links", "deleted_files", "deleted_sites", "GoToNormal"};
+      action = Click(views[Pick(6)]);
+    }
+    w_.view.RunPosted();
+    if (s_.PendingBuild.Pending) s_.EmbeddedWB1DocumentComplete();
+    return action;
+  }
+
+ private:
+  int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
+  std::string Word() { return kWords[Pick(kWordCount)]; }
+  std::string Query() { return Pick(2) == 0 ? Word() : Word() + " " + Word(); }
+  // A word of the map, or of the list when the map holds none.
+  int32_t MapWord() {
+    const TKeys& keys = s_.ContentMap.Keys();
+    if (!keys.empty() && Pick(4) != 0) return keys[static_cast<size_t>(Pick(static_cast<int>(keys.size())))].Id;
+    return w_.WordId(Word());
+  }
+  std::string Click(const std::string& link) {
+    w_.Click(link);
+    return "click " + link;
+  }
+  std::string Web(const std::string& url) {
+    s_.EmbeddedWB1BeforeNavigate2(url);
+    return "web " + url;
+  }
+  std::string ClickEntry(const std::string& command) {
+    if (s_.PageList.empty()) return command + " (no entry)";
+    return Click(command + std::to_string(Pick(static_cast<int>(s_.PageList.size()))));
+  }
+
+  TWorld& w_;
+  TKestruneSession& s_;
+  std::mt19937 random_;
+};
+
+// Runs `steps` actions of one seed; false at the first broken invariant.
+void RunSeed(uint32_t seed, int steps) {
+  TWorld world;
+  ASSERT_TRUE(world.created);
+  TKestruneSession& s = *world.session;
+  TRandomRun run(world, seed);
+  std::vector<std::string> actions;
+  auto trail = [&actions] {
+    std::string text;
+    for (size_t i = actions.size() > 12 ? actions.size() - 12 : 0; i < actions.size(); ++i) {
+      text += "\n  " + std::to_string(i) + ": " + actions[i];
+    }
+    return text;
+  };
+  for (int step = 0; step < steps; ++step) {
+    actions.push_back(run.Act());
+    const std::string broken = Broken(s);
+    ASSERT_TRUE(broken.empty()) << "seed " << seed << ", step " << step << ": " << broken << trail() << "\n" << StateText(s);
+    if (!s.ContentMap.Steps().CanBack() || s.SearchRunning()) continue;
+    // Undo then Redo gives back the state. The network is fed again first:
+    // a network built before the last scope or stop-word change ranks
+    // otherwise than one fed after it, as Undo may feed it.
+    s.FeedNetworkAgain();
+    s.ContentMapReGenerate();
+    world.view.RunPosted();
+    const std::string before = StateText(s);
+    s.BtnBackClick();
+    world.view.RunPosted();
+    ASSERT_TRUE(Broken(s).empty()) << "seed " << seed << ", step " << step << ", after Undo: " << Broken(s) << trail();
+    s.BtnNextClick();
+    world.view.RunPosted();
+    const std::string after = StateText(s);
+    ASSERT_EQ(before, after) << "seed " << seed << ", step " << step << ": Undo then Redo changed the state" << trail();
+  }
+}
+
+// KESTRUNE_INVARIANT_SEED=<n> runs that seed alone (KESTRUNE_INVARIANT_STEPS
+// steps, 100 unless given), to follow a failure.
+TEST(SessionInvariants, RandomRunsKeepTheSessionWhole) {
+  std::vector<uint32_t> seeds = {1u, 2u, 3u};
+  int steps = 100;
+  if (const char* seed = std::getenv("KESTRUNE_INVARIANT_SEED")) seeds = {static_cast<uint32_t>(std::strtoul(seed, nullptr, 10))};
+  if (const char* count = std::getenv("KESTRUNE_INVARIANT_STEPS")) steps = std::atoi(count);
+  for (uint32_t seed : seeds) {
+    RunSeed(seed, steps);
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace kestrune
