@@ -2,9 +2,13 @@
 // worker against the loopback engine: a silent engine, an error answer, an
 // answer cut off, a closed port and Stop each give their own words on the
 // page; the items of the pages read whole before stay; the map keeps the
-// query word.
+// query word. A template the engine cannot use says why.
+#include <filesystem>
+#include <functional>
+
 #include "app/engine_web_adapter.h"
 #include "core/message_strings.h"
+#include "platform/text.h"
 #include "tests/app/loopback_search.h"
 #include "tests/support/reply_gate.h"
 #include "tests/support/temp_dir.h"
@@ -97,6 +101,97 @@ TEST(SessionSearchEnd, EachFailureSaysWhatHappenedAndKeepsTheEarlierPages) {
     s.ShowResults(-2, 0);
     EXPECT_EQ(s.Results.PageResults.SearchNotice, s.Results.LastPageMode == 2 ? MessageStrings.smEngineUnreachable : u"");
     gate.Release();
+  }
+}
+
+// The line of a text that begins with `start`, counted from 1.
+int LineOf(const std::string& text, std::string_view start) {
+  int line = 1;
+  for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1, ++line) {
+    if (text.compare(at, start.size(), start) == 0) return line;
+    if (text.find('\n', at) == std::string::npos) break;
+  }
+  return 0;
+}
+
+std::string Replaced(std::string text, std::string_view what, std::string_view with) {
+  const size_t at = text.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  return at == std::string::npos ? text : text.replace(at, what.size(), with);
+}
+
+// A template the engine cannot use sends nothing; the page names its file and
+// says why, as it says why a connection failed.
+TEST(SessionSearchEnd, ATemplateThatCannotBeUsedSaysWhyAndSendsNothing) {
+  const auto badLine = [](int line) {
+    return FillPlaceholders(MessageStrings.smTemplateBadLine, {platform::Utf8ToUtf16(std::to_string(line))});
+  };
+  const auto missing = [](std::u16string_view key) {
+    return FillPlaceholders(MessageStrings.smTemplateKeyMissing, {key});
+  };
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&)> text;  // the good template in, the odd one out; null: no file
+    std::function<std::u16string(const std::string&)> reason;  // of the good template
+  } cases[] = {
+      {"no file", nullptr, [](const std::string&) { return MessageStrings.smTemplateUnreadable; }},
+      {"a page count of 0",
+       [](const std::string& t) { return Replaced(t, "CountUrlOnSite = 20,10", "CountUrlOnSite = 0"); },
+       [&](const std::string& t) { return badLine(LineOf(t, "CountUrlOnSite")); }},
+      {"a tag pattern that is no tag",
+       [](const std::string& t) { return Replaced(t, "EndItemTag = \"</li>\"", "EndItemTag = li"); },
+       [&](const std::string& t) { return badLine(LineOf(t, "EndItemTag")); }},
+      {"no page count as small as the links wanted",
+       [](const std::string& t) { return Replaced(t, "CountUrlOnSite = 20,10", "CountUrlOnSite = 100"); },
+       [](const std::string&) { return FillPlaceholders(MessageStrings.smTemplateBadValue, {u"CountUrlOnSite"}); }},
+      {"no title tag", [](const std::string& t) { return Replaced(t, "BeginItemTitleTag = \"<a>\"\n", ""); },
+       [&](const std::string&) { return missing(u"BeginItemTitleTag"); }},
+      {"tab-indented lines",
+       [](const std::string& t) {
+         std::string indented;
+         for (size_t at = 0; at < t.size();) {
+           const size_t end = t.find('\n', at);
+           const std::string line = t.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+           indented += (line.starts_with("[") || line.starts_with(";") ? "" : "\t") + line;
+           at = end == std::string::npos ? t.size() : end + 1;
+         }
+         return indented;
+       },
+       [&](const std::string&) { return missing(u"MainQuery"); }},
+      {"a UTF-16 file",
+       [](const std::string& t) {
+         std::string wide = "\xFF\xFE";
+         for (char c : t) wide += std::string{c, '\0'};
+         return wide;
+       },
+       [&](const std::string&) { return missing(u"MainQuery"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TLoopbackSearch t;
+    ASSERT_TRUE(t.created);
+    TKestruneSession& s = *t.session;
+    const std::string good =
+        test::LoopbackEngineTemplate(t.server.Url(""), test::LoopbackTemplateOptions().HostName("Loopback"));
+    const std::string file = t.program.Program() + "templates/web/loopback.ini";
+    if (c.text) {
+      test::WriteEngineTemplate(t.program.Program(), "loopback", c.text(good));
+    } else {
+      std::filesystem::remove(file);
+    }
+    s.Run.Engine->LoadTemplate("loopback");
+    t.Search(u"query");
+    EXPECT_EQ(t.server.RequestCount(), 0u);
+    EXPECT_TRUE(s.Project.Documents.empty());
+    EXPECT_EQ(s.Results.LastPageMode, 2);
+    const std::u16string notice =
+        FillPlaceholders(MessageStrings.smTemplateRefused, {platform::Utf8ToUtf16(file)}) + u" " +
+        c.reason(good);
+    EXPECT_EQ(s.Results.PageResults.SearchNotice, notice);
+    // With documents of earlier searches on the page, the same words, and
+    // no word of a search that ended early.
+    EXPECT_EQ(TSearchRun::SearchEndText(s.Run.SearchEnd, true), notice);
+    EXPECT_EQ(s.Run.Engine->Status(), ISearchEngine::kStatusOk);  // ready for the next search
   }
 }
 
