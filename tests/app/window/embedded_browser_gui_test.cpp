@@ -200,7 +200,8 @@ TEST(EmbeddedBrowser, WrittenPagesLoadRemotePicturesOnly) {
     std::string page = "<!DOCTYPE html><html><head><link rel='stylesheet' href='" + u + "/style.css'>"
                        "<script src='" + u + "/script.js'></script></head><body>"
                        "<img id='pic' src='" + u + "/pic.png'><iframe src='" + u + "/frame.html'></iframe>"
-                       "<script>window.ownScript = 1; fetch('" + u + "/fetch.txt').catch(function () {});</script>";
+                       "<script>window.ownScript = 1; fetch('" + u + "/fetch.txt').catch(function () {})"
+                       ".then(function () { window.fetchSettled = 1; });</script>";
     if (c.kind == kWrittenLarge) {
       while (page.size() < (size_t{3} << 20) / 2) page += "<p>lorem ipsum dolor sit amet</p>\n";
     }
@@ -220,12 +221,13 @@ TEST(EmbeddedBrowser, WrittenPagesLoadRemotePicturesOnly) {
       b.view.load(QUrl(QString::fromStdString(address)));
       ASSERT_TRUE(QTest::qWaitFor([&] { return b.completed == 1; }, 20000));
     }
+    // The picture has arrived or has been refused; the script's own request
+    // has been answered or refused.
     const bool picture = c.fetched.count("/pic.png") > 0;
-    EXPECT_EQ(QTest::qWaitFor([&] { return Eval(b.view, "document.getElementById('pic').naturalWidth").toInt() == 3; },
-                              picture ? 10000 : 500),
-              picture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Eval(b.view, "document.getElementById('pic').complete").toBool(); }, 20000));
+    EXPECT_EQ(Eval(b.view, "document.getElementById('pic').naturalWidth").toInt(), picture ? 3 : 0);
     EXPECT_EQ(Eval(b.view, "window.ownScript + ' ' + typeof window.navigate").toString(), "1 function");
-    QTest::qWait(300);  // the script's own request
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Eval(b.view, "window.fetchSettled === 1").toBool(); }, 20000));
     std::set<std::string> fetched;
     for (const auto& request : server.Requests()) {
       if (all.count(request.path)) fetched.insert(request.path);
