@@ -45,7 +45,7 @@ report_times() {
   [ "${#step_times[@]}" -gt 0 ] || return 0
   echo "== wall time per step (a background step ran beside the steps before it)"
   printf '%s\n' "${step_times[@]}"
-  printf '%-36s %5d s\n' "the whole command" $((SECONDS - run_start))
+  printf '%-44s %5d s\n' "the whole command" $((SECONDS - run_start))
 }
 trap report_times EXIT
 run_start=$SECONDS
@@ -55,7 +55,7 @@ step() {
   echo "== $name"
   local status=0
   "$@" || status=$?
-  step_times+=("$(printf '%-36s %5d s' "$name" $((SECONDS - start)))$([ "$status" -eq 0 ] || echo "  FAILED")")
+  step_times+=("$(printf '%-44s %5d s' "$name" $((SECONDS - start)))$([ "$status" -eq 0 ] || echo "  FAILED")")
   echo "== $name: $((SECONDS - start)) s"
   [ "$status" -eq 0 ] || exit "$status"
 }
@@ -155,7 +155,7 @@ await() {
     local status seconds name
     read -r status seconds <"$logs/$n.end"
     name=$(cat "$logs/$n.name")
-    step_times+=("$(printf '%-36s %5d s' "$name (background)" "$seconds")$([ "$status" -eq 0 ] || echo "  FAILED")")
+    step_times+=("$(printf '%-44s %5d s' "$name (background)" "$seconds")$([ "$status" -eq 0 ] || echo "  FAILED")")
     echo "== $name: $seconds s, in the background (its output: $logs/$n.log)"
     if [ "$status" -ne 0 ]; then
       tail -n 200 "$logs/$n.log"
