@@ -199,15 +199,13 @@ TEST(UpdateCheckLoopback, StopWhileWaiting) {
     const char* name;
     const char* heldPath;
     std::string body;
-    bool headHeld;     // else the head and 20 bytes of the body come, the rest is held
-    size_t heldBefore;  // requests held when the stop comes
+    bool headHeld;   // else the head and 20 bytes of the body come, the rest is held
+    bool probeHeld;  // the probe's request is the one held (else it is answered)
   } cases[] = {
-      {"ASlowNewsBody", "/news.asp?lang=en", Feed(5), false, 1},
-      // The probe's request for the same file ends at the head (its body is
-      // held as well); the check's own is the second.
-      {"ASlowInfoBody", kUpdateInfoPath, kNewer, false, 2},
-      {"ASilentProbe", kUpdateInfoPath, kNewer, true, 1},
-      {"ASilentNewsServer", "/news.asp?lang=en", Feed(1), true, 1},
+      {"ASlowNewsBody", "/news.asp?lang=en", Feed(5), false, false},
+      {"ASlowInfoBody", kUpdateInfoPath, kNewer, false, false},
+      {"ASilentProbe", kUpdateInfoPath, kNewer, true, true},
+      {"ASilentNewsServer", "/news.asp?lang=en", Feed(1), true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,13 +215,17 @@ TEST(UpdateCheckLoopback, StopWhileWaiting) {
     test::ReplyGate gate(20s);
     rig.server.Route("/news.asp?lang=en", HttpReply::Text(Feed(1)));
     rig.server.Route(kUpdateInfoPath, HttpReply::Text(kNewer));
-    if (c.headHeld) {
-      rig.server.Route(c.heldPath, gate.Hold(HttpReply::Text(c.body)));
-    } else {
-      rig.server.Route(c.heldPath, gate.HoldBody(HttpReply::Text(c.body), 20));
-    }
+    const HttpReply answer = HttpReply::Text(c.body);
+    const auto held = c.headHeld ? gate.Hold(answer)
+                                 : test::LoopbackHttpServer::Handler(
+                                       [reply = gate.HoldBody(answer, 20)](const HttpRequestRecord&) { return reply; });
+    // The probe asks for the update information too, reading its head only.
+    rig.server.Route(c.heldPath, [&c, held, answer](const HttpRequestRecord& r) {
+      const bool probe = r.Header("User-Agent") == kConnectProbeUserAgent;
+      return probe == c.probeHeld ? held(r) : answer;
+    });
     rig.check->StartUpdateCheck("en", u"English");
-    ASSERT_TRUE(gate.WaitForHeld(c.heldBefore));
+    ASSERT_TRUE(gate.WaitForHeld(1));
     rig.check->StopUpdateCheck();
     EXPECT_EQ(gate.TimedOut(), 0u);  // the stop did not wait for the transfer
     EXPECT_TRUE(rig.check->CheckDone);
