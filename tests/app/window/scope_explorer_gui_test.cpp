@@ -179,6 +179,11 @@ TEST(Texploreform, TheBarShowsTheDownloadNotThePage) {
   ASSERT_TRUE(e.gate.WaitForHeld(1));
   ASSERT_TRUE(WaitUntil([&] { return !shown.empty() && shown.back() == 50; }, 30000))
       << ::testing::PrintToString(shown);
+  // The page reports its own progress meanwhile (as the end of a refused
+  // navigation may): the bar stays the download's.
+  emit e.form->EmbeddedWB1->loadProgress(100);
+  emit e.form->EmbeddedWB1->loadProgress(10);
+  EXPECT_EQ(e.form->ProgressBar1->value(), 50);
   EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << ::testing::PrintToString(shown);
   // The rest: up to the whole file, and the download's last word, 0.
   e.gate.Release();
