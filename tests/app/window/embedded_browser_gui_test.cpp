@@ -122,11 +122,12 @@ TEST(EmbeddedBrowser, TheHookSeesThePagesNavigations) {
     const char* click;
     const char* url;  // without "http:": in the template folder
     bool allow;
+    bool reported;  // a refused navigation of the page itself: Chromium reports its end
   } cases[] = {
-      {"link", "http://query/word", false},
-      {"cmd", "http://kestruneaddtohistory/1", false},     // window.navigate
-      {"blank", "http://kestrunesendlastquery/2", false},  // a new window
-      {"local", "next.html", true},
+      {"link", "http://query/word", false, true},
+      {"cmd", "http://kestruneaddtohistory/1", false, true},      // window.navigate
+      {"blank", "http://kestrunesendlastquery/2", false, false},  // a new window: no load
+      {"local", "next.html", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.click);
@@ -145,13 +146,16 @@ TEST(EmbeddedBrowser, TheHookSeesThePagesNavigations) {
         "<a id=\"local\" href=\"next.html\">next</a>"
         "<button id=\"cmd\" onclick=\"window.navigate('http://kestruneaddtohistory/1')\">add</button>");
     EXPECT_TRUE(asked.empty());  // the control's own load passes by the hook
+    QSignalSpy finished(b.view.page(), &QWebEnginePage::loadFinished);
     Eval(b.view, QString("document.getElementById('%1').click()").arg(c.click));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.empty(); }, 5000));
     EXPECT_EQ(asked.front().toString(), c.allow ? b.InTemplates(c.url) : QString(c.url));
     if (c.allow) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return b.completed == 2; }, 10000));
-    } else {
-      QTest::qWait(300);  // the refused load's failure report comes and goes
+      ASSERT_TRUE(QTest::qWaitFor([&] { return b.completed == 2; }, 20000));
+    } else if (c.reported) {
+      // The refused load's end comes (a failure), and is no completion.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 1; }, 20000));
+      EXPECT_FALSE(finished.front().front().toBool());
     }
     EXPECT_EQ(b.completed, c.allow ? 2 : 1);
     EXPECT_EQ(b.view.ReadyState(), TEmbeddedBrowser::READYSTATE_COMPLETE);
