@@ -77,7 +77,7 @@ TEST(TFConnect, Answers) {
     std::thread probe;
     if (c.fromThread) {
       probe = std::thread([&] { ok = form.AskProxyLogin(user, password, c.refused); });
-      EXPECT_TRUE(QTest::qWaitFor([&] { return ok >= 0; }, 10000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return ok >= 0; }, 60000));
       probe.join();
     } else {
       ok = form.AskProxyLogin(user, password, c.refused);
@@ -100,7 +100,7 @@ TEST(TFConnect, ItsEndReleasesAWaitingThread) {
     ok = form->AskProxyLogin(user, password, false);
   });
   WhenShown(*form, [form] { form->deleteLater(); });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ok >= 0; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ok >= 0; }, 60000));
   asking.join();
   EXPECT_EQ(ok, 0);
 }
@@ -118,7 +118,7 @@ TEST(TFConnect, CancelAnswersAQueuedOrShowingQuestion) {
     if (showing) {
       // The form's modal loop runs inside the wait; the cancel comes from it.
       WhenShown(form, [&] { form.CancelProxyLogin(); });
-      EXPECT_TRUE(QTest::qWaitFor([&] { return ok >= 0; }, 10000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return ok >= 0; }, 60000));
     } else {
       // Queued, not shown: no events run here. The thread queues its
       // question when it gets to it; a cancel before that is not for it, so

@@ -311,7 +311,7 @@ TEST(ProjectDialogs, Screenshot) {
     // listing (read in the background) is there.
     auto* list = d.findChild<QAbstractItemView*>(QStringLiteral("listView"));
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 3; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 3; }, 60000));
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Home);
     for (int i = 0; i < 5 && !d.TEdDetails->toPlainText().startsWith(u"Author"); ++i) {

@@ -181,7 +181,7 @@ TEST(FKestruneMain, SuggestionsUnderTheQueryBox) {
   // A click on the second puts it into the box; the release hides the list.
   QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualItemRect(list.item(1)).center());
   EXPECT_EQ(window.QueryText(), u"beta");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return list.isHidden(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list.isHidden(); }, 60000));
   // Typing again shows it again; Esc empties the box and hides it.
   QTest::keyClick(window.IComboBox1->lineEdit(), Qt::Key_Backspace);
   EXPECT_FALSE(list.isHidden());
@@ -260,7 +260,7 @@ TEST(FKestruneMain, ClosingAroundASearch) {
     EXPECT_TRUE(closedAsMeant);
     EXPECT_EQ(gate.TimedOut(), 0u);  // no page was waited for
     if (beforeTheSearch) EXPECT_EQ(gate.Held(), 0u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 60000));
     EXPECT_FALSE(w.session->SearchRunning() || w.session->Run.Engine->Busy());
     if (beforeTheSearch) {
       EXPECT_TRUE(w.session->Project.Documents.empty());

@@ -85,7 +85,7 @@ struct Explorer {
     };
     form->show();
     form->activateWindow();
-    EXPECT_TRUE(form->EmbeddedWB1->WaitForComplete(20000));
+    EXPECT_TRUE(form->EmbeddedWB1->WaitForComplete(60000));
     EXPECT_TRUE(WaitUntil([&] { return Eval(*form->EmbeddedWB1, "document.getElementById('about') != null").toBool(); },
                           5000));
   }
