@@ -233,9 +233,9 @@ std::u16string TKestruneSession::ProjectDamageText(std::u16string_view fileName,
   for (const TProjectLoss& loss : losses) {
     const std::u16string& part = ProjectPartName(loss.Tag);
     text += u"\n";
-    text += loss.Said < 0 ? TMessageStrings::FillIn(MessageStrings.smProjectPartNotRead, {part})
-                          : TMessageStrings::FillIn(MessageStrings.smProjectRecordsRead,
-                                                    {Number(loss.Read), Number(loss.Said), part});
+    text += loss.Said < 0 ? FillPlaceholders(MessageStrings.smProjectPartNotRead, {part})
+                          : FillPlaceholders(MessageStrings.smProjectRecordsRead,
+                                             {Number(loss.Read), Number(loss.Said), part});
   }
   return text;
 }

@@ -185,8 +185,10 @@ class TSessionSettings {
   // list is built, the files of the first load), in the order they were
   // found; the first show tells them.
   std::vector<TUnreadDictionary> UnreadDictionaries;
-  // Where the start moved a settings file that was no settings hive (UTF-8
-  // path as UTF-16); empty when none was moved. The first show tells it.
+  // The full path to which the start moved a settings file that was no
+  // settings hive, in UTF-16 like every text the window shows (the file
+  // system's name is UTF-8; the settings store gives it so and it is
+  // converted here); empty when none was moved. The first show tells it.
   std::u16string DamagedSettingsCopy;
 
   // ---- the engine list (engine_list.h) ----

@@ -24,7 +24,8 @@ endfunction()
 
 # kestrune_tests(<folder> [XVFB] LIBS ...)
 #   tests/<folder>/*_test.cpp       -> <name>_tests            (no label)
-#   tests/<folder>/*_tsan_test.cpp  -> <name>_tsan_tests       (label tsan)
+#   tests/<folder>/*_tsan_test.cpp  -> <name>_tsan_tests       (label tsan; in
+#                                      the ThreadSanitizer build only)
 #   tests/<folder>/*_gui_test.cpp   -> <name>_gui_tests        (label gui, offscreen)
 # <name> is the folder with "/" as "_" (map/view: map_view_gui_tests). The
 # end-to-end tests (*_e2e_gui_test.cpp) are left to a target of their own.
@@ -54,7 +55,7 @@ function(kestrune_tests folder)
     gtest_discover_tests(${folder}_tests DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "KESTRUNE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endif()
-  if(tsan)
+  if(tsan AND KESTRUNE_SANITIZE STREQUAL "thread")
     add_executable(${folder}_tsan_tests ${tsan})
     target_link_libraries(${folder}_tsan_tests PRIVATE ${ARG_LIBS} test_support GTest::gtest_main)
     gtest_discover_tests(${folder}_tsan_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS tsan)
@@ -74,10 +75,17 @@ function(kestrune_tests folder)
   endif()
 endfunction()
 
-# kestrune_bench(<name> LIBS ...): bench/<name>_bench.cpp
+# kestrune_bench(<name> LIBS ...): bench/<name>_bench.cpp, the program
+# <name>_bench; with KESTRUNE_BENCH=CHECK an object library of that name,
+# compiled without optimisation and never linked.
 function(kestrune_bench name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  add_executable(${name}_bench ${CMAKE_SOURCE_DIR}/bench/${name}_bench.cpp)
+  if(KESTRUNE_BENCH STREQUAL "CHECK")
+    add_library(${name}_bench OBJECT ${CMAKE_SOURCE_DIR}/bench/${name}_bench.cpp)
+    target_compile_options(${name}_bench PRIVATE -O0 -g0)
+  else()
+    add_executable(${name}_bench ${CMAKE_SOURCE_DIR}/bench/${name}_bench.cpp)
+  endif()
   target_link_libraries(${name}_bench PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
 

@@ -212,17 +212,4 @@ std::u16string FillPlaceholders(std::u16string_view text, std::initializer_list<
   return result;
 }
 
-std::u16string TMessageStrings::FillIn(std::u16string_view text, std::initializer_list<std::u16string_view> values) {
-  static constexpr std::u16string_view kPlaceholder = u"%S";
-  std::u16string result;
-  size_t start = 0;
-  for (const std::u16string_view value : values) {
-    const size_t found = text.find(kPlaceholder, start);
-    if (found == std::u16string_view::npos) break;
-    result.append(text.substr(start, found - start)).append(value);
-    start = found + kPlaceholder.size();
-  }
-  return result.append(text.substr(start));
-}
-
 }  // namespace kestrune

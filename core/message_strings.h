@@ -245,13 +245,13 @@ struct TMessageStrings {
   // smUpdateString with every "%S" replaced by the version, as plain text:
   // a language file's text is never used as a format.
   std::u16string UpdateText(std::u16string_view version) const;
-  // `text` with its "%S" replaced, in order, by `values` (one left over
-  // stays as it is), as plain text.
-  static std::u16string FillIn(std::u16string_view text, std::initializer_list<std::u16string_view> values);
 };
 
 // `text` with its "%S" placeholders filled in order from `values`, as plain
-// text; the last value fills every further one (so one value fills them all).
+// text (a value's own "%S" stays as it is); with fewer values than
+// placeholders the last value fills every further one, so one value fills
+// them all, as smUpdateString's version does. Every message with "%S" is
+// filled here.
 std::u16string FillPlaceholders(std::u16string_view text, std::initializer_list<std::u16string_view> values);
 
 // One string per key and nothing else: a member added without its key (or the

@@ -4,6 +4,8 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace kestrune {
 
@@ -33,21 +35,34 @@ uint64_t TWordLookupMemo::FoldedHash(std::u16string_view text) {
     for (const char16_t c : text) hash.Add(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c);
     return hash.Value;
   }
-  // The full folding of the dictionary's comparison: a unit may become three.
+  // The full folding of the dictionary's comparison. The first try has room
+  // for three units a unit, which today's Unicode data never exceeds; should
+  // a folding need more, ICU says how much and the text is folded again into
+  // that room.
   char16_t local[96];
   std::u16string heap;
   char16_t* folded = local;
-  const size_t room = text.size() * 3 + 1;
-  if (room > std::size(local)) {
-    heap.resize(room);
+  int32_t room = static_cast<int32_t>(text.size() * 3 + 1);
+  if (static_cast<size_t>(room) > std::size(local)) {
+    heap.resize(static_cast<size_t>(room));
     folded = heap.data();
   }
-  UErrorCode status = U_ZERO_ERROR;
-  const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(folded), static_cast<int32_t>(room),
-                                       reinterpret_cast<const UChar*>(text.data()),
-                                       static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &status);
+  auto fold = [&] {
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(folded), room,
+                                         reinterpret_cast<const UChar*>(text.data()),
+                                         static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &status);
+    return std::make_pair(status, length);
+  };
+  auto [status, length] = fold();
+  if (status == U_BUFFER_OVERFLOW_ERROR && length > room) {
+    room = length;
+    heap.assign(static_cast<size_t>(room), u'\0');
+    folded = heap.data();
+    std::tie(status, length) = fold();
+  }
   if (U_FAILURE(status) || length < 0) {
-    // Cannot happen with room for three units a unit; the text unfolded.
+    // ICU could not fold the text: it is hashed as it stands.
     for (const char16_t c : text) hash.Add(c);
     return hash.Value;
   }

@@ -42,6 +42,11 @@ test_packages=(
   # virtual display, the typing and clicking of a person, and the windows'
   # properties and places as the display server holds them
   openbox xdotool x11-utils
+  # the compiler cache through which the test command builds, so that a later
+  # run (a fresh clone too) recompiles only what changed
+  ccache
+  # the busy machine of scripts/stress-tests.sh
+  stress-ng
 )
 
 case "$set_name" in

@@ -287,9 +287,15 @@ void TEmbeddedBrowser::WriteWaitingPage() {
 void TEmbeddedBrowser::BeginOwnLoad() {
   readyState_ = READYSTATE_LOADING;
   refusedLoads_ = 0;
-  // Chromium reports a load's start and end as queued calls. A mark queued
-  // now, before this load is handed over, comes round after every report of
-  // the loads that ended before it and before any report of this one.
+  // A load's end is told to the owner only once the mark of the newest load
+  // has come round (LoadFinished). The mark is queued here, before the load
+  // is handed to Chromium; it separates the ends of earlier loads from this
+  // one's as long as Qt WebEngine delivers Chromium's reports as events
+  // queued on this thread after they happen, as the Qt of this platform
+  // (6.4) does. Qt does not document that order: a later Qt that delivered
+  // them otherwise could have an earlier load's end taken for this one's.
+  // The browser control's tests (a page written while another one loads)
+  // fail then.
   const uint32_t load = ++ownLoads_;
   QMetaObject::invokeMethod(this, [this, load] { markedLoad_ = load; }, Qt::QueuedConnection);
 }

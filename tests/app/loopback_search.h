@@ -80,12 +80,12 @@ inline std::string QueryParameter(const HttpRequestRecord& r, const std::string&
   return "";
 }
 
-// The loopback engine's answers at "/search": `items` numbered items
-// (NumberedItems), as many a page as the query asks for ("n="), from the item
-// "start=" names; a page in blocks of 1000 bytes `pageDelay` apart.
-inline void RouteLoopbackEngine(LoopbackHttpServer& server, int items,
-                                std::chrono::milliseconds pageDelay = std::chrono::milliseconds(0)) {
-  server.Route("/search", [base = server.Url(""), items, pageDelay](const HttpRequestRecord& r) {
+// The loopback engine's answers: `items` numbered items (NumberedItems) of
+// the server at `base`, as many a page as the query asks for ("n="), from the
+// item "start=" names; a page in blocks of 1000 bytes `pageDelay` apart.
+inline LoopbackHttpServer::Handler LoopbackEnginePages(std::string base, int items,
+                                                       std::chrono::milliseconds pageDelay = std::chrono::milliseconds(0)) {
+  return [base = std::move(base), items, pageDelay](const HttpRequestRecord& r) {
     auto parameter = [&r](const std::string& name, int otherwise) {
       const size_t at = r.query.find(name);
       return at == std::string::npos ? otherwise : std::atoi(r.query.c_str() + at + name.size());
@@ -95,7 +95,13 @@ inline void RouteLoopbackEngine(LoopbackHttpServer& server, int items,
     HttpReply reply = HttpReply::Html(WriteResultPage(NumberedItems(start, count, base)));
     if (pageDelay.count() > 0) reply.Slow(1000, pageDelay);
     return reply;
-  });
+  };
+}
+
+// The loopback engine's answers (LoopbackEnginePages) at "/search".
+inline void RouteLoopbackEngine(LoopbackHttpServer& server, int items,
+                                std::chrono::milliseconds pageDelay = std::chrono::milliseconds(0)) {
+  server.Route("/search", LoopbackEnginePages(server.Url(""), items, pageDelay));
 }
 
 // The loopback engine's answers at "/search" from the given items, as many a

@@ -11,6 +11,7 @@
 #include "app/scope_download.h"
 #include "platform/text.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/reply_gate.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrune {
@@ -89,7 +90,7 @@ TEST(tthreaddownload, SavesWhatCameWithStatus200) {
     std::filesystem::create_directories(folder);
     for (const char* name : c.present) test::WriteFileBytes(folder + name, "mine");
     Download download(server.Url(c.target), platform::Utf8ToUtf16(folder));
-    ASSERT_TRUE(download.WaitEnd(10s));
+    ASSERT_TRUE(download.WaitEnd(60s));
     EXPECT_FALSE(DownloadRunning.load());
     EXPECT_EQ(download.finished.load(), 1);
     ASSERT_FALSE(download.progress.empty());
@@ -107,38 +108,46 @@ TEST(tthreaddownload, SavesWhatCameWithStatus200) {
   }
 }
 
+// CloseRequest ends a download whose server holds the rest of the body (or
+// the whole answer) back: the thread ends before the transfer could have,
+// and nothing is saved.
 TEST(tthreaddownload, CloseRequestEndsASlowDownloadAtOnce) {
   LoopbackHttpServer server(kServerOptions);
-  // 200 blocks of 1 KB, one every 50 ms: ten seconds of body.
-  server.Route("/slow.kqp", HttpReply::Text(std::string(200 * 1024, 'k')).Slow(1024, 50ms));
-  server.Route("/silent.kqp", HttpReply::Silent());
-  for (const char* target : {"/slow.kqp", "/silent.kqp"}) {
-    SCOPED_TRACE(target);
+  for (const bool headHeld : {false, true}) {
+    SCOPED_TRACE(headHeld ? "nothing came" : "in the middle of the body");
+    test::ReplyGate gate(30s);
+    const HttpReply body = HttpReply::Text(kProject + std::string(200 * 1024, 'k'));
+    if (headHeld) {
+      server.Route("/held.kqp", gate.Hold(body));
+    } else {
+      server.Route("/held.kqp", gate.HoldBody(body, 100 * 1024));
+    }
     test::TempDir dir;
-    Download download(server.Url(target), dir.WPath());
-    ASSERT_TRUE(server.WaitForRequests(1, 5s));
-    std::this_thread::sleep_for(150ms);  // well into the body
-    const auto asked = std::chrono::steady_clock::now();
+    Download download(server.Url("/held.kqp"), dir.WPath());
+    ASSERT_TRUE(gate.WaitForHeld(1));
     download.thread->CloseRequest();
-    ASSERT_TRUE(download.WaitEnd(2s));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 200ms);
+    ASSERT_TRUE(download.WaitEnd(60s));
+    EXPECT_EQ(gate.TimedOut(), 0u);
     EXPECT_EQ(download.finished.load(), 1);
     EXPECT_FALSE(DownloadRunning.load());
     EXPECT_TRUE(FolderNames(dir).empty());
-    server.ClearRequests();
   }
 }
 
 TEST(tthreaddownload, AnAbortBeforeTheRequestIsOpenStillEndsIt) {
   LoopbackHttpServer server(kServerOptions);
-  server.Route("/silent.kqp", HttpReply::Silent());
   test::TempDir dir;
   for (int round = 0; round < 20; ++round) {
-    auto download = std::make_unique<Download>(server.Url("/silent.kqp"), dir.WPath());
+    SCOPED_TRACE(round);
+    // A request that got out before the abort is held: the download ends
+    // without its answer, or it would save the project when the gate's own
+    // time runs out.
+    test::ReplyGate gate(30s);
+    server.Route("/held.kqp", gate.Hold(HttpReply::Text(kProject)));
+    auto download = std::make_unique<Download>(server.Url("/held.kqp"), dir.WPath());
     download->thread->CloseRequest();  // races the opening of the request
-    const auto asked = std::chrono::steady_clock::now();
-    download->thread.reset();  // joins
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms) << round;
+    download->thread.reset();          // joins
+    EXPECT_EQ(gate.TimedOut(), 0u);
     EXPECT_FALSE(DownloadRunning.load());
   }
   EXPECT_TRUE(FolderNames(dir).empty());
@@ -150,7 +159,7 @@ TEST(tthreaddownload, OneDownloadAtATime) {
   test::TempDir dir;
   Download first(server.Url("/a.kqp"), dir.WPath());
   EXPECT_FALSE(BeginDownload());  // the second is refused while the first runs
-  ASSERT_TRUE(first.WaitEnd(10s));
+  ASSERT_TRUE(first.WaitEnd(60s));
   EXPECT_TRUE(BeginDownload());
   DownloadRunning.store(false);
 }

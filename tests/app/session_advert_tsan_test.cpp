@@ -12,9 +12,9 @@ namespace kestrune {
 namespace {
 
 // Waits until the server has an advertising request with `word` among its key
-// words; false after ten seconds.
+// words; false after a minute.
 bool AskedFor(const test::LoopbackHttpServer& server, const std::string& word) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (;;) {
     for (const test::HttpRequestRecord& request : server.Requests()) {
       if (request.path == "/adv" && request.target.find(word) != std::string::npos) return true;

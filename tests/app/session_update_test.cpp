@@ -67,7 +67,7 @@ TEST(SessionUpdate, NewsReachesTheStartPagesNewsBlock) {
     s.Update.MakeUpdateCheck().SetFileVersion("1.5.302.0");
     s.Update.UpdateCheck->TimeoutMs = 10000;
     s.Update1Click();
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     while (!s.Update.UpdateCheck->CheckDone && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
     ASSERT_TRUE(s.Update.UpdateCheck->CheckDone);
     s.StopUpdateCheck();

@@ -4,6 +4,7 @@
 // and the installer's download.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "search/http_read.h"
 #include "tests/app/update_info_text.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/reply_gate.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrune {
@@ -82,10 +84,10 @@ struct TCheckRig {
       handed.push_back(std::move(results));
     };
   }
-  // Runs the check to its end (at most 10 s).
+  // Runs the check to its end (a minute at most, which only ends a hang).
   bool Run(std::string_view langFolder = "en", std::u16string_view language = u"English") {
     check->StartUpdateCheck(langFolder, language);
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     while (!check->CheckDone && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
     return check->CheckDone;
   }
@@ -189,32 +191,43 @@ TEST(UpdateCheckLoopback, TheDefaultServerIsNotAsked) {
   EXPECT_TRUE(rig.handed.empty());
 }
 
-// StopUpdateCheck aborts what the thread waits for and joins it in 200 ms;
-// nothing is handed over afterwards.
+// StopUpdateCheck aborts what the thread waits for and joins it: it returns
+// while the server still holds the rest of the reply back, so before the
+// transfer could have ended; nothing is handed over afterwards.
 TEST(UpdateCheckLoopback, StopWhileWaiting) {
   const struct {
     const char* name;
-    const char* silentPath;
-    HttpReply reply;
-    size_t requestsBeforeStop;
+    const char* heldPath;
+    std::string body;
+    bool headHeld;   // else the head and 20 bytes of the body come, the rest is held
+    bool probeHeld;  // the probe's request is the one held (else it is answered)
   } cases[] = {
-      {"ASlowNewsBody", "/news.asp?lang=en", HttpReply::Text(Feed(5)).Slow(20, 1s), 2},
-      {"ASlowInfoBody", kUpdateInfoPath, HttpReply::Text(kNewer).Slow(20, 1s), 1},  // the probe reads no body
-      {"ASilentProbe", kUpdateInfoPath, HttpReply::Silent(), 1},
-      {"ASilentNewsServer", "/news.asp?lang=en", HttpReply::Silent(), 2},
+      {"ASlowNewsBody", "/news.asp?lang=en", Feed(5), false, false},
+      {"ASlowInfoBody", kUpdateInfoPath, kNewer, false, false},
+      {"ASilentProbe", kUpdateInfoPath, kNewer, true, true},
+      {"ASilentNewsServer", "/news.asp?lang=en", Feed(1), true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TCheckRig rig;
+    rig.check->TimeoutMs = 600000;  // no time-out of the check's own ends the wait
+    rig.probe.TimeoutMs = 600000;
+    test::ReplyGate gate(20s);
     rig.server.Route("/news.asp?lang=en", HttpReply::Text(Feed(1)));
     rig.server.Route(kUpdateInfoPath, HttpReply::Text(kNewer));
-    rig.server.Route(c.silentPath, c.reply);
+    const HttpReply answer = HttpReply::Text(c.body);
+    const auto held = c.headHeld ? gate.Hold(answer)
+                                 : test::LoopbackHttpServer::Handler(
+                                       [reply = gate.HoldBody(answer, 20)](const HttpRequestRecord&) { return reply; });
+    // The probe asks for the update information too, reading its head only.
+    rig.server.Route(c.heldPath, [&c, held, answer](const HttpRequestRecord& r) {
+      const bool probe = r.Header("User-Agent") == kConnectProbeUserAgent;
+      return probe == c.probeHeld ? held(r) : answer;
+    });
     rig.check->StartUpdateCheck("en", u"English");
-    ASSERT_TRUE(rig.server.WaitForRequests(c.requestsBeforeStop));
-    std::this_thread::sleep_for(50ms);  // the transfer is waiting now
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(gate.WaitForHeld(1));
     rig.check->StopUpdateCheck();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_EQ(gate.TimedOut(), 0u);  // the stop did not wait for the transfer
     EXPECT_TRUE(rig.check->CheckDone);
     EXPECT_TRUE(rig.handed.empty());
   }
@@ -285,9 +298,8 @@ TEST(UpdateCheckLoopback, AProxyAsksForALogin) {
         std::unique_lock lock(prompt.mutex);
         ASSERT_TRUE(prompt.changed.wait_for(lock, 10s, [&] { return prompt.asked > 0; }));
       }
-      const auto start = std::chrono::steady_clock::now();
+      // The stop cancels the question (the prompt waits for nothing else).
       rig.check->StopUpdateCheck();
-      EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
       EXPECT_GE(prompt.cancels, 1);
       EXPECT_TRUE(rig.handed.empty());
       EXPECT_EQ(rig.server.RequestCount(), 1u);  // nothing after the question
@@ -388,22 +400,29 @@ TEST(UpdateCheckInstaller, WithoutAnUpdateFolderOneIsMade) {
   EXPECT_EQ(test::ReadFileBytes(rig.Folder("Update/p.zip")), "installer");
 }
 
+// A cancel (or the check's stop) in the middle of the installer's body ends
+// the download before the server sends the rest: the part in the file goes.
 TEST(UpdateCheckInstaller, ACancelledDownloadLeavesNoFile) {
   for (const bool byStop : {false, true}) {
     SCOPED_TRACE(byStop ? "StopUpdateCheck" : "CancelInstaller");
     TCheckRig rig;
-    rig.server.Route("/download/update/patch.zip", HttpReply::Text(std::string(100000, 'x')).Slow(1000, 200ms));
+    rig.check->TimeoutMs = 600000;
+    test::ReplyGate gate(20s);
+    rig.server.Route("/download/update/patch.zip", gate.HoldBody(HttpReply::Text(std::string(100000, 'x')), 30000));
     std::promise<bool> ended;
-    rig.check->DownloadInstaller("patch.zip", 0, nullptr, [&](TInstallerResult end) { ended.set_value(end.Ok); });
-    ASSERT_TRUE(rig.server.WaitForRequests(1));
-    std::this_thread::sleep_for(300ms);  // some blocks are in the file
-    const auto start = std::chrono::steady_clock::now();
+    std::atomic<int32_t> percent{0};
+    rig.check->DownloadInstaller(
+        "patch.zip", 0, [&](int32_t p) { percent = p; }, [&](TInstallerResult end) { ended.set_value(end.Ok); });
+    ASSERT_TRUE(gate.WaitForHeld(1));
+    // Some blocks are in the file.
+    for (int i = 0; i < 20000 && percent.load() < 30; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(percent.load(), 30);
     if (byStop) {
       rig.check->StopUpdateCheck();
     } else {
       rig.check->CancelInstaller();
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_EQ(gate.TimedOut(), 0u);  // ended before the rest of the body could come
     EXPECT_TRUE(rig.check->CancelFlag);
     auto future = ended.get_future();
     ASSERT_EQ(future.wait_for(0s), std::future_status::ready);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -307,11 +308,12 @@ TEST_F(SettingsStoreTest, Save_IsAtomicKeepsModeAndWritesTheDocumentedText) {
   struct stat st;
   ASSERT_EQ(::stat(HiveFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  // A write that changes nothing does not save.
-  const auto before = std::filesystem::last_write_time(HiveFile());
-  ::usleep(20000);
+  // A write that changes nothing does not save: the file keeps a time that
+  // no save now could give it.
+  const auto past = std::filesystem::last_write_time(HiveFile()) - std::chrono::hours(24);
+  std::filesystem::last_write_time(HiveFile(), past);
   store.WriteInteger("more", 1);
-  EXPECT_EQ(std::filesystem::last_write_time(HiveFile()), before);
+  EXPECT_EQ(std::filesystem::last_write_time(HiveFile()), past);
 }
 
 TEST_F(SettingsStoreTest, Save_FailureRaisesAndKeepsTheOldFile) {

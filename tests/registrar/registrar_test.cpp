@@ -217,7 +217,7 @@ TEST_F(Ravelst, AnyOtherCommandLineStartsTheMainProgram) {
     SCOPED_TRACE(testing::PrintToString(arguments));
     fs::remove(stub + ".args");
     EXPECT_EQ(Run(arguments), std::make_pair(0, std::string()));
-    for (int i = 0; i < 1000 && !fs::exists(stub + ".args"); ++i) {
+    for (int i = 0; i < 3000 && !fs::exists(stub + ".args"); ++i) {  // half a minute at most
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(test::ReadFileBytes(stub + ".args"), stub + "\n[/ie]\n");

@@ -78,7 +78,7 @@ TEST_F(SearchTest, TwoPagesThirtyItemsAndTheLogOfTheRun) {
   EXPECT_EQ(server_.Url(requests[1].target), url2);
   ASSERT_EQ(progress.size(), 28u);  // not for the item that fills a page, nor the last
   EXPECT_EQ(progress.back(), 93);
-  for (int i = 0; i < 1000 && done.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 30000 && done.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(done.load(), 1);  // once, after busy fell
 
   std::vector<std::string> expected = {"Connected to :" + url1, "Reply from: " + url1};

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "tests/search/engine_test_support.h"
+#include "tests/support/reply_gate.h"
 
 namespace kestrune {
 namespace {
@@ -12,20 +13,34 @@ using test::HttpReply;
 using test::HttpRequestRecord;
 using test::LoopbackHttpServer;
 using test::LoopbackTemplateOptions;
+using namespace std::chrono_literals;
 
 class EngineThreads : public test::EngineTest {
  protected:
-  void SetUp() override {
+  void SetUp() override { RoutePages(nullptr); }
+  // Ten numbered items a page; with a gate, the pages after the first wait
+  // at it.
+  void RoutePages(const test::ReplyGate* gate) {
     const std::string base = server_.Url("");
-    server_.Route("/search", [base](const HttpRequestRecord& r) {
+    test::LoopbackHttpServer::Handler page = [base](const HttpRequestRecord& r) {
       return HttpReply::Html(test::WriteResultPage(test::NumberedItems(test::StartOf(r), 10, base)));
-    });
-    slow_.Route("/search", HttpReply::Html(std::string(100000, 'x')).Slow(100, std::chrono::milliseconds(20)));
+    };
+    if (gate) {
+      server_.Route("/search", [page, held = gate->Hold(page)](const HttpRequestRecord& r) {
+        return test::StartOf(r) > 1 ? held(r) : page(r);
+      });
+    } else {
+      server_.Route("/search", page);
+    }
   }
   // The fixture's own sockets: cpp-httplib is not built for the thread sanitizer.
   LoopbackHttpServer server_{{LoopbackHttpServer::Transport::kRawSocket, true}};
   LoopbackHttpServer slow_{{LoopbackHttpServer::Transport::kRawSocket, true}};
 };
+
+// Every tenth search waits at its second page until it is stopped there:
+// however fast the machine, some searches stop early.
+constexpr int kHeldEvery = 10;
 
 TEST_F(EngineThreads, StopAtRandomMomentsOverAHundredSearches) {
   WriteTemplate("local", test::LoopbackEngineTemplate(server_.Url(""), LoopbackTemplateOptions().Counts("10")));
@@ -36,17 +51,28 @@ TEST_F(EngineThreads, StopAtRandomMomentsOverAHundredSearches) {
   std::mt19937 random(7);
   int stoppedEarly = 0;
   for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    const bool held = round % kHeldEvery == kHeldEvery - 1;
+    test::ReplyGate gate(30s);
+    if (held) RoutePages(&gate);
     ASSERT_TRUE(engine.SetUrlCount(30));
     std::u16string first;
     ASSERT_TRUE(engine.StartSearch(u"blue", first));
     const auto delay = std::chrono::microseconds(random() % 4000);
-    std::thread stopper([&engine, delay] {
-      std::this_thread::sleep_for(delay);
+    std::thread stopper([&engine, &gate, held, delay] {
+      // A stop at a moment of its own; in a held search, while the page waits.
+      if (held) {
+        EXPECT_TRUE(gate.WaitForHeld(1));
+      } else {
+        std::this_thread::sleep_for(delay);
+      }
       engine.StopSearch();
     });
-    ASSERT_TRUE(engine.WaitUntilIdle(5000)) << "round " << round;
+    ASSERT_TRUE(engine.WaitUntilIdle(60000));
     stopper.join();
-    ASSERT_TRUE(engine.WaitUntilIdle(5000));
+    ASSERT_TRUE(engine.WaitUntilIdle(60000));
+    EXPECT_EQ(gate.TimedOut(), 0u);  // the held search ended without its page
+    if (held) RoutePages(nullptr);    // the next rounds' pages come at once again
     // Read after the fall: complete and consistent.
     ASSERT_EQ(engine.SearchResults().size(), static_cast<size_t>(engine.ItemCount()));
     ASSERT_EQ(test::ItemUrls(engine), test::DocUrls(server_.Url(""), 1, engine.ItemCount()));
@@ -54,7 +80,7 @@ TEST_F(EngineThreads, StopAtRandomMomentsOverAHundredSearches) {
     EXPECT_EQ(engine.Status(), 0) << engine.ErrorText();
     if (engine.ItemCount() < 30) ++stoppedEarly;
   }
-  EXPECT_GT(stoppedEarly, 0);
+  EXPECT_GE(stoppedEarly, 100 / kHeldEvery);
   EXPECT_GT(progressCalls.load(), 0);
 }
 
@@ -89,16 +115,20 @@ TEST_F(EngineThreads, StopFromTheRecoveryHook) {
   }
 }
 
+// The shutdown (or the destructor) ends a search whose page is in the middle
+// of its body before the rest of it could come.
 TEST_F(EngineThreads, ShutdownDuringASearch) {
   WriteTemplate("local", test::LoopbackEngineTemplate(slow_.Url("")));
   for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    test::ReplyGate gate(30s);
+    slow_.Route("/search", gate.HoldBody(HttpReply::Html(std::string(100000, 'x')), 50000));
     auto engine = std::make_unique<EngineWeb>();
     ASSERT_TRUE(engine->LoadTemplate("local"));
     ASSERT_TRUE(engine->SetUrlCount(10));
     std::u16string first;
     ASSERT_TRUE(engine->StartSearch(u"q", first));
-    ASSERT_TRUE(slow_.WaitForRequests(static_cast<size_t>(round + 1)));
-    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_TRUE(gate.WaitForHeld(1));
     if (round == 0) {
       engine->Shutdown();
       EXPECT_FALSE(engine->Busy());
@@ -106,7 +136,7 @@ TEST_F(EngineThreads, ShutdownDuringASearch) {
       engine->Shutdown();                              // twice is harmless
     }
     engine.reset();  // the destructor ends a running search too
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+    EXPECT_EQ(gate.TimedOut(), 0u);
   }
 }
 

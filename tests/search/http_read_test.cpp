@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/reply_gate.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrune {
@@ -126,6 +127,17 @@ std::vector<std::string> Targets(const LoopbackHttpServer& server) {
 }
 
 HttpReply RawReply(std::string bytes) { return HttpReply::Raw(std::move(bytes)); }
+
+// A reply the case's gate holds (test::ReplyGate, 30 s of its own): its head
+// and the first `bytes` of its body come, the rest waits; kHeadHeld: nothing
+// comes. An abort that is not lost ends the Get while it waits.
+constexpr size_t kHeadHeld = static_cast<size_t>(-1);
+HttpReply Held(HttpReply reply, size_t bytes) {
+  reply.holdAt = bytes;
+  reply.hold = [] { return true; };  // the loop puts the gate in its place
+  return reply;
+}
+constexpr int32_t kLongerThanTheGate = 120000;
 
 const LoopbackHttpServer::Options kRaw{LoopbackHttpServer::Transport::kRawSocket, true};
 const LoopbackHttpServer::Options kNoKeepAlive{LoopbackHttpServer::Transport::kHttplib, false};
@@ -352,12 +364,19 @@ TEST(HttpReadLoopback, Cases) {
        {{"/late", HttpReply::Html("late").DelayHead(150ms)}},
        {{"{srv}/late", true, "late", hfNone}}},
       {"AbortDuringSlowBody",
-       {{"/slow", HttpReply::Html(huge).Slow(1000, 5ms)}, {"/after", HttpReply::Html("after")}},
-       {{"{srv}/slow", false, "", hfRead, true}, {"{srv}/after", true, "after", hfNone}}},
+       {{"/slow", Held(HttpReply::Html(huge), 100000)}, {"/after", HttpReply::Html("after")}},
+       {{"{srv}/slow", false, "", hfRead, true}, {"{srv}/after", true, "after", hfNone}},
+       nullptr,
+       {},
+       false,
+       kLongerThanTheGate},
       {"AbortWhileTheServerIsSilent",
-       {{"/silent", HttpReply::Silent()}},
+       {{"/silent", Held(HttpReply::Html("late"), kHeadHeld)}},
        {{"{srv}/silent", false, "", hfRead, true}},
-       [](const Outcome& o) { EXPECT_EQ(o.reader.StatusCode(), 0); }},
+       [](const Outcome& o) { EXPECT_EQ(o.reader.StatusCode(), 0); },
+       {},
+       false,
+       kLongerThanTheGate},
       {"SilentServerTimesOut",
        {{"/silent", HttpReply::Silent()}},
        {{"{srv}/silent", false, "", hfRequest}},
@@ -388,7 +407,18 @@ TEST(HttpReadLoopback, Cases) {
   for (const ReaderCase& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackHttpServer server(c.options);
-    for (const auto& [target, reply] : c.routes) server.Route(target, reply);
+    test::ReplyGate gate(30s);
+    for (const auto& [target, reply] : c.routes) {
+      if (!reply.hold) {
+        server.Route(target, reply);
+      } else if (reply.holdAt == kHeadHeld) {
+        HttpReply plain = reply;
+        plain.hold = nullptr;
+        server.Route(target, gate.Hold(plain));
+      } else {
+        server.Route(target, gate.HoldBody(reply, reply.holdAt));
+      }
+    }
     if (c.viaProxy) {
       // The proxy answers 407 until the request carries a login.
       server.Route("http://www.kestrune.example/news", [](const HttpRequestRecord& r) {
@@ -412,24 +442,21 @@ TEST(HttpReadLoopback, Cases) {
       progress.clear();
       if (step.proxyUser) SetProxyCredentials(step.proxyUser, "secret");
       std::thread aborter;
-      std::chrono::steady_clock::time_point abortedAt;
       if (step.abort) {
-        const size_t seen = server.RequestCount();
-        aborter = std::thread([&, seen] {
-          ASSERT_TRUE(server.WaitForRequests(seen + 1));
-          std::this_thread::sleep_for(30ms);  // let the transfer run
-          abortedAt = std::chrono::steady_clock::now();
+        // Once the server holds the reply (in its body, or before its head).
+        const size_t held = gate.Held();
+        aborter = std::thread([&, held] {
+          ASSERT_TRUE(gate.WaitForHeld(held + 1));
           reader.CloseRequest();
         });
       }
       before = std::time(nullptr);
       const bool ok = reader.Get(Expand(step.url, server), step.reconnect);
       after = std::time(nullptr);
-      const auto returnedAt = std::chrono::steady_clock::now();
       if (aborter.joinable()) {
         aborter.join();
-        // Far below the time-outs: the abort woke the transfer.
-        EXPECT_LT(returnedAt - abortedAt, 500ms);
+        // Before the transfer could have ended: the abort woke it.
+        EXPECT_EQ(gate.TimedOut(), 0u);
       }
       EXPECT_EQ(ok, step.ok);
       EXPECT_EQ(reader.FailureCause(), step.cause);

@@ -260,14 +260,19 @@ void LoopbackHttpServer::Impl::ServeHttplib(const httplib::Request& request, htt
   auto body = std::make_shared<const std::string>(reply.body);
   const size_t block = reply.blockSize ? reply.blockSize : std::max<size_t>(body->size(), 1);
   const auto delay = reply.blockDelay;
-  auto sendBlock = [this, body, block, delay](size_t offset, httplib::DataSink& sink) {
+  auto held = std::make_shared<std::atomic<bool>>(false);
+  auto sendBlock = [this, body, block, delay, hold = reply.hold, holdAt = reply.holdAt, held](
+                       size_t offset, httplib::DataSink& sink) {
+    if (hold && offset >= holdAt && !held->exchange(true) && !hold()) return false;
     if (!Pause(delay)) return false;
-    return sink.write(body->data() + offset, std::min(block, body->size() - offset));
+    size_t size = std::min(block, body->size() - offset);
+    if (hold && !held->load() && offset < holdAt) size = std::min(size, holdAt - offset);
+    return sink.write(body->data() + offset, size);
   };
   const std::string& type = reply.contentType;
   switch (reply.framing) {
     case BodyFraming::kContentLength:
-      if (reply.blockSize == 0 && reply.blockDelay.count() == 0) {
+      if (reply.blockSize == 0 && reply.blockDelay.count() == 0 && !reply.hold) {
         response.body = *body;
         if (!type.empty()) response.set_header("Content-Type", type);
       } else {
@@ -408,9 +413,16 @@ bool LoopbackHttpServer::Impl::SendAll(int fd, std::string_view bytes) const {
 
 bool LoopbackHttpServer::Impl::SendPaced(int fd, std::string_view bytes, const HttpReply& reply, bool chunked) const {
   const size_t block = reply.blockSize ? reply.blockSize : std::max<size_t>(bytes.size(), 1);
-  for (size_t offset = 0; offset < bytes.size(); offset += block) {
+  bool held = false;
+  for (size_t offset = 0, size = 0; offset < bytes.size(); offset += size) {
+    if (reply.hold && !held && offset >= reply.holdAt) {
+      held = true;
+      if (!reply.hold()) return false;
+    }
     if (!Pause(reply.blockDelay)) return false;
-    const std::string_view part = bytes.substr(offset, block);
+    size = std::min(block, bytes.size() - offset);
+    if (reply.hold && !held && offset < reply.holdAt) size = std::min(size, reply.holdAt - offset);
+    const std::string_view part = bytes.substr(offset, size);
     if (chunked) {
       char size[32];
       std::snprintf(size, sizeof(size), "%zx\r\n", part.size());

@@ -70,6 +70,11 @@ struct HttpReply {
   std::chrono::milliseconds blockDelay{0};    // pause before each block
   bool silent = false;                        // never answer; hold the connection open
   std::string raw;                            // kRawSocket only: sent verbatim in place of all above
+  // With hold: once holdAt bytes of the body are sent (0: right after the
+  // head), the rest waits until hold() returns; False closes the connection
+  // there. ReplyGate::HoldBody sets them.
+  size_t holdAt = 0;
+  std::function<bool()> hold;
 
   static HttpReply Html(std::string body, int status = 200);
   static HttpReply Text(std::string body, int status = 200);  // text/plain

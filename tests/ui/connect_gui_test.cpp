@@ -77,7 +77,7 @@ TEST(TFConnect, Answers) {
     std::thread probe;
     if (c.fromThread) {
       probe = std::thread([&] { ok = form.AskProxyLogin(user, password, c.refused); });
-      EXPECT_TRUE(QTest::qWaitFor([&] { return ok >= 0; }, 10000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return ok >= 0; }, 60000));
       probe.join();
     } else {
       ok = form.AskProxyLogin(user, password, c.refused);
@@ -100,7 +100,7 @@ TEST(TFConnect, ItsEndReleasesAWaitingThread) {
     ok = form->AskProxyLogin(user, password, false);
   });
   WhenShown(*form, [form] { form->deleteLater(); });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ok >= 0; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ok >= 0; }, 60000));
   asking.join();
   EXPECT_EQ(ok, 0);
 }
@@ -118,15 +118,21 @@ TEST(TFConnect, CancelAnswersAQueuedOrShowingQuestion) {
     if (showing) {
       // The form's modal loop runs inside the wait; the cancel comes from it.
       WhenShown(form, [&] { form.CancelProxyLogin(); });
-      EXPECT_TRUE(QTest::qWaitFor([&] { return ok >= 0; }, 10000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return ok >= 0; }, 60000));
     } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // queued, not shown: no events run here
-      form.CancelProxyLogin();
+      // Queued, not shown: no events run here. The thread queues its
+      // question when it gets to it; a cancel before that is not for it, so
+      // the cancel comes again until the thread has its answer.
+      for (int i = 0; i < 30000 && ok < 0; ++i) {
+        form.CancelProxyLogin();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
     asking.join();  // queued: returns without this thread running an event
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(user, "x");
-    QTest::qWait(50);
+    // The queued question and the cancels' calls run now: nothing shows.
+    QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(form.isVisible());
   }
   WhenShown(form, [&] {

@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,13 +51,27 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Types the text into the dialog's file name field and presses Enter.
+// Types the text into the dialog's file name field and presses Enter. The
+// dialog knows a folder by its listing, which it reads in the background: a
+// folder's name is typed once the list shows it.
 void TypeName(QFileDialog& dialog, const QString& text) {
   auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   ASSERT_NE(edit, nullptr);
+  auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+  ASSERT_NE(list, nullptr);
+  if (text != ".." && QFileInfo(dialog.directory().absoluteFilePath(text)).isDir()) {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const QModelIndex root = list->rootIndex();
+          for (int row = 0; row < list->model()->rowCount(root); ++row) {
+            if (list->model()->index(row, 0, root).data().toString() == text) return true;
+          }
+          return false;
+        },
+        30000));
+  }
   edit->setText(text);
   QTest::keyClick(edit, Qt::Key_Return);
-  QTest::qWait(50);  // the folder's listing is read in the background
 }
 
 struct TPanelState {
@@ -292,10 +307,11 @@ TEST(ProjectDialogs, Screenshot) {
   dialog.resize(760, 560);
   QImage shot;
   WhenModal<TTntOpenProjectDialog>([&](TTntOpenProjectDialog& d) {
-    // The user walks down the list to the first project.
-    QTest::qWait(100);
+    // The user walks down the list to the first project, once the folder's
+    // listing (read in the background) is there.
     auto* list = d.findChild<QAbstractItemView*>(QStringLiteral("listView"));
     ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 3; }, 60000));
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Home);
     for (int i = 0; i < 5 && !d.TEdDetails->toPlainText().startsWith(u"Author"); ++i) {

@@ -65,15 +65,16 @@ struct Recorder {
     n.OnNetUnShare = one("NetUnShare");
     n.OnServerDisconnect = one("ServerDisconnect");
   }
-  // Processes events until `count` events are recorded or `ms` passed; the
-  // time it took.
-  qint64 WaitFor(size_t count, int ms) {
+  // Processes events until `count` events are recorded; false after `ms`
+  // (a time that only ends a hang).
+  bool WaitFor(size_t count, int ms = 30000) {
     QElapsedTimer clock;
     clock.start();
     while (events.size() < count && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return clock.elapsed();
+    return events.size() >= count;
   }
-  // Processes events for `ms`.
+  // Processes events for `ms`: what came meanwhile is recorded (a check that
+  // nothing more comes).
   void Settle(int ms) { WaitFor(SIZE_MAX, ms); }
 };
 
@@ -101,6 +102,7 @@ TEST(TShellNotification, ChangesOfAnotherProgram) {
     const char* command;  // the change
     std::vector<Event> expected;
     bool anyOrder = false;  // changes of two folders come in either order
+    const char* then = "";  // a change made once the first expected event has come
   } cases[] = {
       {"a file made", "", "echo x > a.kqp", {{"FileCreate", "a.kqp", ""}}},
       {"a file deleted", "echo x > a.kqp", "rm a.kqp", {{"FileDelete", "a.kqp", ""}}},
@@ -119,8 +121,8 @@ TEST(TShellNotification, ChangesOfAnotherProgram) {
        {{"FileDelete", "d/a.kqp", ""}, {"FileCreate", "e/a.kqp", ""}},
        true},
       {"attributes", "echo x > a.kqp", "chmod 600 a.kqp", {{"AttributesChange", "a.kqp", ""}}},
-      {"a file in a folder renamed before", "mkdir d", "mv d e && sleep 0.3 && echo x > e/a.kqp",
-       {{"FolderRename", "d", "e"}, {"FileCreate", "e/a.kqp", ""}}},
+      {"a file in a folder renamed before", "mkdir d", "mv d e",
+       {{"FolderRename", "d", "e"}, {"FileCreate", "e/a.kqp", ""}}, false, "echo x > e/a.kqp"},
       {"a file in a folder just renamed", "mkdir -p d/f", "mv d e && echo x > e/a.kqp && echo y > e/f/b.kqp",
        {{"FolderRename", "d", "e"}, {"FileCreate", "e/a.kqp", ""}, {"FileCreate", "e/f/b.kqp", ""}}},
   };
@@ -139,8 +141,11 @@ TEST(TShellNotification, ChangesOfAnotherProgram) {
     ASSERT_TRUE(watcher.Registered());
     EXPECT_FALSE(watcher.Active());  // registered, the active flag not set
     Child(folder, c.command);
-    const qint64 took = recorder.WaitFor(c.expected.size(), 2000);
-    EXPECT_LT(took, 500);
+    if (*c.then) {
+      ASSERT_TRUE(recorder.WaitFor(1));
+      Child(folder, c.then);
+    }
+    EXPECT_TRUE(recorder.WaitFor(c.expected.size()));
     recorder.Settle(100);  // nothing more comes
     std::vector<Event> expected = c.expected;
     if (c.anyOrder) {
@@ -167,13 +172,13 @@ TEST(TShellNotification, OnlyTheEventsAskedFor) {
   for (const Event& e : recorder.events) EXPECT_EQ(e.name, "FolderUpdate");
   recorder.events.clear();
   Child(dir.Path(), "rm d/b.kqp");
-  recorder.WaitFor(1, 2000);
+  recorder.WaitFor(1);
   recorder.Settle(100);
   EXPECT_EQ(recorder.events, (std::vector<Event>{{"FileDelete", "d/b.kqp", ""}}));
   // An unchanged listing is an update of the folder, reported with Path.
   recorder.events.clear();
   Child(dir.Path(), "chmod 711 .");
-  recorder.WaitFor(1, 2000);
+  recorder.WaitFor(1);
   ASSERT_FALSE(recorder.events.empty());
   EXPECT_EQ(recorder.events[0].name, "FolderUpdate");
   EXPECT_EQ(recorder.events[0].path1, "");  // Path itself, relative to itself
@@ -226,14 +231,14 @@ TEST(TShellNotification, RegisteringAgain) {
   // before is still reported (a new registration would take it as found).
   Child(dir.File("P"), "echo x > a.kqp");
   watcher.SetPath(dir.WFile("P/"));
-  recorder.WaitFor(1, 2000);
+  recorder.WaitFor(1);
   EXPECT_EQ(recorder.events, (std::vector<Event>{{"FileCreate", "a.kqp", ""}}));
 
   // A path that does not exist keeps the old registration.
   watcher.SetPath(dir.WFile("missing/"));
   EXPECT_TRUE(watcher.Registered());
   Child(dir.File("P"), "echo x > b.kqp");
-  recorder.WaitFor(2, 2000);
+  recorder.WaitFor(2);
   ASSERT_EQ(recorder.events.size(), 2u);
   EXPECT_EQ(recorder.events[1], (Event{"FileCreate", "b.kqp", ""}));
 
@@ -274,14 +279,14 @@ TEST(TShellNotification, TheFolderGoneAndBack) {
     watcher.SetPath(dir.WFile(root + "/"));  // the path stays as it is all along
 
     Child(dir.Path(), c.going);
-    recorder.WaitFor(1, 2000);
+    recorder.WaitFor(1);
     EXPECT_EQ(recorder.events, (std::vector<Event>{{"FolderRemove", root, ""}}));
     Child(dir.Path(), c.back);
-    recorder.WaitFor(2, 2000);
+    recorder.WaitFor(2);
     EXPECT_TRUE(watcher.Registered());
     // Watched again: a change in it is heard.
     Child(dir.File(root), "echo x > c.kqp");
-    recorder.WaitFor(3, 2000);
+    recorder.WaitFor(3);
     recorder.Settle(100);
     EXPECT_EQ(recorder.events, (std::vector<Event>{{"FolderRemove", root, ""},
                                                    {"FileCreate", c.made, ""},
@@ -328,9 +333,9 @@ TEST(TShellNotification, AFolderThatCannotBeWatchedIsTriedAgain) {
 
   // Made readable: tried again, and so heard.
   Child(dir.File("P"), "chmod 700 locked && echo x > locked/a.kqp");
-  recorder.WaitFor(1, 2000);
+  recorder.WaitFor(1);
   Child(dir.File("P"), "echo x > locked/b.kqp");
-  recorder.WaitFor(2, 2000);
+  recorder.WaitFor(2);
   EXPECT_EQ(recorder.events, (std::vector<Event>{{"FileCreate", "locked/a.kqp", ""}, {"FileCreate", "locked/b.kqp", ""}}));
   EXPECT_EQ(log.Lines("cannot be watched").size(), 1u);  // logged once
 }

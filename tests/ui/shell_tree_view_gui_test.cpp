@@ -241,7 +241,9 @@ TEST(TIShellTreeView, TheRootIsNeverRenamed) {
     t.view.SetObjectTypes({otFolders, otNonFolders});
     t.view.SetRoot(t.Root());
     WaitForChildren(t.view, "", {"A", "B", "x.kqp", "y.txt"});
-    const QModelIndex node = t.Node(c.node);
+    // Kept across the events below, in which the listing may still arrive
+    // and sort the rows anew: a plain index would then point at nothing.
+    const QPersistentModelIndex node = t.Node(c.node);
     t.view.setCurrentIndex(node);
     t.view.setFocus();
     QCoreApplication::processEvents();

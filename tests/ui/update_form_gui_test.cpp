@@ -18,6 +18,7 @@
 #include "platform/settings_store.h"
 #include "platform/text.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/reply_gate.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/form_test_support.h"
 
@@ -105,14 +106,16 @@ TEST(TFUpdate, Answers) {
       {"YesAndLessThanListed", kYes, HttpReply::Text(kInstaller.substr(0, 1000000)), QDialog::Rejected, false,
        "When downloading an updated version, the program encountered an error.\nNo update file is found.\n"
        "The file that arrived has 1000000 bytes where the update list gives 2500000."},
-      {"CancelWhileDownloading", kCancelWhileDownloading,
-       HttpReply::Text(std::string(100000, 'i')).Slow(1000, std::chrono::milliseconds(100)), QDialog::Rejected, false,
-       nullptr},
+      // Half of the file comes, the rest is held until the gate's own time.
+      {"CancelWhileDownloading", kCancelWhileDownloading, HttpReply::Text(std::string(100000, 'i')),
+       QDialog::Rejected, false, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TFormRig rig;
-    rig.server.Route("/download/update/patch.zip", c.reply);
+    test::ReplyGate gate(std::chrono::seconds(30));
+    rig.server.Route("/download/update/patch.zip",
+                     c.act == kCancelWhileDownloading ? gate.HoldBody(c.reply, 50000) : c.reply);
     TFUpdate form(rig.check, rig.installerPath);
     form.FailureWaitMs = 50;
     bool failureShown = false, buttonDisabled = false;
@@ -127,12 +130,12 @@ TEST(TFUpdate, Answers) {
       EXPECT_EQ(question->text(), "Before you start updating Kestrune, it should be closed.");
       question->button(c.act == kNo ? QMessageBox::No : QMessageBox::Yes)->click();
       if (c.act == kCancelWhileDownloading) {
-        ASSERT_TRUE(rig.server.WaitForRequests(1));
-        QTest::qWait(200);
+        ASSERT_TRUE(gate.WaitForHeld(1));
         QTest::mouseClick(form.BCancel, Qt::LeftButton);
       }
     });
     EXPECT_EQ(form.ShowModal(1252), c.result);
+    EXPECT_EQ(gate.TimedOut(), 0u);  // a cancel ends the download before the rest could come
     EXPECT_TRUE(buttonDisabled);
     EXPECT_EQ(failureShown, c.failure != nullptr);
     EXPECT_EQ(rig.server.RequestCount(), c.act == kNo ? 0u : 1u);

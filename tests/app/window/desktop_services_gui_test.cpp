@@ -89,7 +89,7 @@ TEST(DesktopOpener, AnAddressTheDesktopCannotOpenIsShown) {
     EXPECT_TRUE(desktop.OpenInBrowser(url));
     // The opener runs on its own: its end is awaited, a box or none.
     QTest::qWait(0);
-    EXPECT_EQ(QTest::qWaitFor([&] { return !shown.empty(); }, c.shown ? 10000 : 500), c.shown);
+    EXPECT_EQ(QTest::qWaitFor([&] { return !shown.empty(); }, c.shown ? 60000 : 500), c.shown);
     if (c.shown) {
       ASSERT_EQ(shown.size(), 1u);
       EXPECT_NE(shown[0].find(url), std::u16string::npos);
@@ -156,7 +156,7 @@ TEST(DesktopOpener, HelpAndMailTheDesktopCannotTakeAreTold) {
       form.Button1Click();
       EXPECT_EQ(shown.size(), 1u);
     }
-    EXPECT_EQ(QTest::qWaitFor([&] { return !shown.empty(); }, c.shown ? 10000 : 500), c.shown);
+    EXPECT_EQ(QTest::qWaitFor([&] { return !shown.empty(); }, c.shown ? 60000 : 500), c.shown);
     QTest::qWait(100);
     EXPECT_EQ(shown, c.shown ? std::vector<std::u16string>{expected} : std::vector<std::u16string>{});
     EXPECT_EQ(ISendMail::Running(), 0);
@@ -184,7 +184,7 @@ TEST(DesktopOpener, AMessageBoxIsWideEnoughForItsTitle) {
     SCOPED_TRACE(platform::Utf16ToUtf8(c.caption));
     int width = 0;
     QTimer::singleShot(0, [&] {
-      QTest::qWaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+      QTest::qWaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 60000);
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box) return;
       width = box->width();

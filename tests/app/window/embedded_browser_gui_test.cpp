@@ -38,7 +38,7 @@ struct Browser {
   }
   void Write(const std::string& page) {
     view.WriteHtml(QString::fromUtf8(page).toStdU16String());
-    ASSERT_TRUE(view.WaitForComplete(20000));
+    ASSERT_TRUE(view.WaitForComplete(60000));
   }
   QString InTemplates(const char* name) const {
     return QUrl::fromLocalFile(QString::fromStdString(templates) + name).toString();
@@ -54,22 +54,22 @@ TEST(EmbeddedBrowser, BlankThenWrittenPages) {
     Browser b;
     b.view.NavigateBlank();
     EXPECT_EQ(b.view.ReadyState(), TEmbeddedBrowser::READYSTATE_LOADING);
-    ASSERT_TRUE(b.view.WaitForComplete(10000));
+    ASSERT_TRUE(b.view.WaitForComplete(60000));
     std::string page = "<!DOCTYPE html><html><head></head><body><p id=\"mark\">\xd0\x9a\xd0\xbb \xe2\x82\xac</p>";
     while (page.size() < size) page += "<p>lorem ipsum dolor sit amet, consectetur adipiscing elit</p>\n";
     b.view.WriteHtml(QString::fromStdString(page + "<a id='q\"\\' href=\"next.html\">next</a><img src=\"dot.png\">")
                          .toStdU16String());
     b.view.ScrollToAnchor(u"q\"\\");
-    ASSERT_TRUE(b.view.WaitForComplete(20000));
+    ASSERT_TRUE(b.view.WaitForComplete(60000));
     EXPECT_EQ(b.completed, 2);
     EXPECT_EQ(Eval(b.view, "document.getElementById('mark').textContent").toString(),
               QString::fromUtf8("\xd0\x9a\xd0\xbb \xe2\x82\xac"));
     EXPECT_EQ(Eval(b.view, "document.links[0].href + ' ' + document.images[0].src").toString(),
               b.InTemplates("next.html") + " " + b.InTemplates("dot.png"));
     EXPECT_EQ(Eval(b.view, "typeof window.navigate").toString(), "function");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Eval(b.view, "window.scrollY > 2000").toBool(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Eval(b.view, "window.scrollY > 2000").toBool(); }, 60000));
     b.view.ScrollToAnchor(u"");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Eval(b.view, "window.scrollY == 0").toBool(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Eval(b.view, "window.scrollY == 0").toBool(); }, 60000));
     const QString file = b.view.PageFile();
     EXPECT_EQ(file.isEmpty(), size < TEmbeddedBrowser::kLargePageBytes);
     if (!file.isEmpty()) {
@@ -112,7 +112,7 @@ TEST(EmbeddedBrowser, ScrollToLink) {
     const std::u16string link = QString::fromUtf8(c.link).toStdU16String();
     c.anchor ? b.view.ScrollToAnchor(link) : b.view.ScrollToLink(link);
     const int expected = c.expected < 0 ? 700 : c.expected;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Eval(b.view, "window.scrollY").toInt() == expected; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Eval(b.view, "window.scrollY").toInt() == expected; }, 60000))
         << Eval(b.view, "window.scrollY").toInt();
   }
 }
@@ -122,11 +122,12 @@ TEST(EmbeddedBrowser, TheHookSeesThePagesNavigations) {
     const char* click;
     const char* url;  // without "http:": in the template folder
     bool allow;
+    bool reported;  // a refused navigation of the page itself: Chromium reports its end
   } cases[] = {
-      {"link", "http://query/word", false},
-      {"cmd", "http://kestruneaddtohistory/1", false},     // window.navigate
-      {"blank", "http://kestrunesendlastquery/2", false},  // a new window
-      {"local", "next.html", true},
+      {"link", "http://query/word", false, true},
+      {"cmd", "http://kestruneaddtohistory/1", false, true},      // window.navigate
+      {"blank", "http://kestrunesendlastquery/2", false, false},  // a new window: no load
+      {"local", "next.html", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.click);
@@ -145,13 +146,16 @@ TEST(EmbeddedBrowser, TheHookSeesThePagesNavigations) {
         "<a id=\"local\" href=\"next.html\">next</a>"
         "<button id=\"cmd\" onclick=\"window.navigate('http://kestruneaddtohistory/1')\">add</button>");
     EXPECT_TRUE(asked.empty());  // the control's own load passes by the hook
+    QSignalSpy finished(b.view.page(), &QWebEnginePage::loadFinished);
     Eval(b.view, QString("document.getElementById('%1').click()").arg(c.click));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.empty(); }, 60000));
     EXPECT_EQ(asked.front().toString(), c.allow ? b.InTemplates(c.url) : QString(c.url));
     if (c.allow) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return b.completed == 2; }, 10000));
-    } else {
-      QTest::qWait(300);  // the refused load's failure report comes and goes
+      ASSERT_TRUE(QTest::qWaitFor([&] { return b.completed == 2; }, 60000));
+    } else if (c.reported) {
+      // The refused load's end comes (a failure), and is no completion.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 1; }, 60000));
+      EXPECT_FALSE(finished.front().front().toBool());
     }
     EXPECT_EQ(b.completed, c.allow ? 2 : 1);
     EXPECT_EQ(b.view.ReadyState(), TEmbeddedBrowser::READYSTATE_COMPLETE);
@@ -200,7 +204,8 @@ TEST(EmbeddedBrowser, WrittenPagesLoadRemotePicturesOnly) {
     std::string page = "<!DOCTYPE html><html><head><link rel='stylesheet' href='" + u + "/style.css'>"
                        "<script src='" + u + "/script.js'></script></head><body>"
                        "<img id='pic' src='" + u + "/pic.png'><iframe src='" + u + "/frame.html'></iframe>"
-                       "<script>window.ownScript = 1; fetch('" + u + "/fetch.txt').catch(function () {});</script>";
+                       "<script>window.ownScript = 1; fetch('" + u + "/fetch.txt').catch(function () {})"
+                       ".then(function () { window.fetchSettled = 1; });</script>";
     if (c.kind == kWrittenLarge) {
       while (page.size() < (size_t{3} << 20) / 2) page += "<p>lorem ipsum dolor sit amet</p>\n";
     }
@@ -218,14 +223,15 @@ TEST(EmbeddedBrowser, WrittenPagesLoadRemotePicturesOnly) {
         server.Route("/page.html", test::HttpReply::Html(page));
       }
       b.view.load(QUrl(QString::fromStdString(address)));
-      ASSERT_TRUE(QTest::qWaitFor([&] { return b.completed == 1; }, 20000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return b.completed == 1; }, 60000));
     }
+    // The picture has arrived or has been refused; the script's own request
+    // has been answered or refused.
     const bool picture = c.fetched.count("/pic.png") > 0;
-    EXPECT_EQ(QTest::qWaitFor([&] { return Eval(b.view, "document.getElementById('pic').naturalWidth").toInt() == 3; },
-                              picture ? 10000 : 500),
-              picture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Eval(b.view, "document.getElementById('pic').complete").toBool(); }, 60000));
+    EXPECT_EQ(Eval(b.view, "document.getElementById('pic').naturalWidth").toInt(), picture ? 3 : 0);
     EXPECT_EQ(Eval(b.view, "window.ownScript + ' ' + typeof window.navigate").toString(), "1 function");
-    QTest::qWait(300);  // the script's own request
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Eval(b.view, "window.fetchSettled === 1").toBool(); }, 60000));
     std::set<std::string> fetched;
     for (const auto& request : server.Requests()) {
       if (all.count(request.path)) fetched.insert(request.path);
@@ -274,7 +280,7 @@ TEST(EmbeddedBrowser, APageWrittenWhileAnotherLoadsIsTheOneCompleted) {
       std::string newer = "<html><body id='newer" + std::to_string(round) + "'><a href='http://d1/'>link</a>";
       while (newer.size() < c.newerSize) newer += "<p>the newer page</p>";
       b.view.WriteHtml(QString::fromStdString(newer + "</body></html>").toStdU16String());
-      ASSERT_TRUE(b.view.WaitForComplete(20000));
+      ASSERT_TRUE(b.view.WaitForComplete(60000));
       EXPECT_EQ(Eval(b.view, "document.body ? document.body.id : ''").toString().toStdString(),
                 "newer" + std::to_string(round));
       EXPECT_EQ(b.completed - before, 1);
@@ -319,12 +325,12 @@ TEST(EmbeddedBrowser, APageWrittenAfterOneWhosePictureNeverArrivesIsShown) {
     while (c.stalledThroughFile && stalled.size() <= TEmbeddedBrowser::kLargePageBytes) stalled += "<p>the page</p>";
     b.view.WriteHtml(QString::fromStdString(stalled + "</body></html>").toStdU16String());
     // The picture is asked for: the page's load waits for it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.RequestCount() > asked; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.RequestCount() > asked; }, 60000));
     asked = server.RequestCount();
     ASSERT_EQ(b.view.ReadyState(), TEmbeddedBrowser::READYSTATE_LOADING);
     if (c.refusedClick) {
       Eval(b.view, "document.getElementById('link').click()");
-      ASSERT_TRUE(QTest::qWaitFor([&] { return refused == 1; }, 5000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return refused == 1; }, 60000));
     }
     std::string newer = "<html><body id='newer'><p>the newer page</p>";
     while (newer.size() < c.newerSize) newer += "<p>the newer page</p>";
@@ -333,7 +339,7 @@ TEST(EmbeddedBrowser, APageWrittenAfterOneWhosePictureNeverArrivesIsShown) {
     } else {
       b.view.WriteHtml(QString::fromStdString(newer + "</body></html>").toStdU16String());
     }
-    ASSERT_TRUE(b.view.WaitForComplete(20000));
+    ASSERT_TRUE(b.view.WaitForComplete(60000));
     const QVariant shown = Eval(b.view, "document.body && document.body.id ? document.body.id : location.href");
     EXPECT_EQ(shown.toString().toStdString(), c.blank ? "about:blank" : "newer");
     EXPECT_EQ(b.completed - before, 1);

@@ -16,6 +16,7 @@
 #include "app/window/kestrune_main.h"
 #include "core/message_strings.h"
 #include "tests/app/loopback_search.h"
+#include "tests/support/reply_gate.h"
 #include "tests/app/window/main_window_fixture.h"
 #include "ui/project_dialogs.h"
 #include "ui/network_editor.h"
@@ -180,7 +181,7 @@ TEST(FKestruneMain, SuggestionsUnderTheQueryBox) {
   // A click on the second puts it into the box; the release hides the list.
   QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualItemRect(list.item(1)).center());
   EXPECT_EQ(window.QueryText(), u"beta");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return list.isHidden(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list.isHidden(); }, 60000));
   // Typing again shows it again; Esc empties the box and hides it.
   QTest::keyClick(window.IComboBox1->lineEdit(), Qt::Key_Backspace);
   EXPECT_FALSE(list.isHidden());
@@ -228,14 +229,14 @@ TEST(FKestruneMain, TheChangeEngineQuestionClosedWithEscIsCancel) {
 
 // Closed while the search runs, the search stops and the window closes once
 // the run returned; closed during the new map's animation, before the search
-// begins, the search downloads nothing.
+// begins, the search downloads nothing. Either way the run returns without
+// waiting for a page: the server holds every page back.
 TEST(FKestruneMain, ClosingAroundASearch) {
   for (bool beforeTheSearch : {false, true}) {
     SCOPED_TRACE(beforeTheSearch);
-    // Pages of 20 items that take about a second each: the whole search
-    // would take five.
     test::LoopbackHttpServer server;
-    test::RouteLoopbackEngine(server, 100, std::chrono::milliseconds(250));
+    test::ReplyGate gate(std::chrono::seconds(30));
+    server.Route("/search", gate.Hold(test::LoopbackEnginePages(server.Url(""), 100)));
     TWindow w([&](test::TestProgram& p) {
       test::WriteEngineTemplate(p.Program(), "loopback", test::LoopbackEngineTemplate(
                                                              server.Url(""), test::LoopbackTemplateOptions().HostName("Loopback")));
@@ -255,12 +256,11 @@ TEST(FKestruneMain, ClosingAroundASearch) {
       closedAsMeant = beforeTheSearch ? closed == 1 && !w.session->SearchRunning() : !window.Closed();
     });
     closer.start(1);
-    const auto start = std::chrono::steady_clock::now();
     QTest::keyClick(window.IComboBox1->lineEdit(), Qt::Key_Return);  // returns with the search's run
-    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(closedAsMeant);
-    EXPECT_LT(took, std::chrono::seconds(beforeTheSearch ? 2 : 4));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 5000));
+    EXPECT_EQ(gate.TimedOut(), 0u);  // no page was waited for
+    if (beforeTheSearch) EXPECT_EQ(gate.Held(), 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 60000));
     EXPECT_FALSE(w.session->SearchRunning() || w.session->Run.Engine->Busy());
     if (beforeTheSearch) {
       EXPECT_TRUE(w.session->Project.Documents.empty());

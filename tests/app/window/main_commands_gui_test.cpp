@@ -71,7 +71,7 @@ TEST(MainCommands, TheMapPrintsOnOnePage) {
 TEST(MainCommands, TheResultPagePrintsIntoAFile) {
   TWindow w;
   TFKestruneMain& window = *w.window;
-  window.EmbeddedWB1->WaitForComplete(10000);
+  window.EmbeddedWB1->WaitForComplete(60000);
   const std::string file = w.program.Dir().File("page.pdf");
   auto printer = PdfPrinter(file);
   bool finished = false, ok = false;
@@ -79,7 +79,7 @@ TEST(MainCommands, TheResultPagePrintsIntoAFile) {
     finished = true;
     ok = success;
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
   EXPECT_TRUE(ok);
   printer.reset();
   const std::string bytes = test::ReadFileBytes(file);
@@ -131,9 +131,9 @@ TEST(MainCommands, TellAFriendFollowsTheMouse) {
   QCoreApplication::processEvents();
   EXPECT_EQ(window.sfrend->geometry(), place);  // its place is kept
   QTest::mouseMove(window.ibitmap14, window.ibitmap14->rect().center());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window.sfrend->isVisible(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.sfrend->isVisible(); }, 60000));
   QTest::mouseMove(window.Label1, window.Label1->rect().center());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.sfrend->isVisible(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.sfrend->isVisible(); }, 60000));
 }
 
 // Closing the window saves the query box's list, at most 19 items.

@@ -49,7 +49,7 @@ struct TWindow {
     window->show();
     window->activateWindow();
     // Shown, at the size it keeps (the screen's, on a bare X server).
-    EXPECT_TRUE(QTest::qWaitFor([this] { return window->Shown() && window->ScreenChecked(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->Shown() && window->ScreenChecked(); }, 60000));
   }
   ~TWindow() {
     window.reset();

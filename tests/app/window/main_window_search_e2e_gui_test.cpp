@@ -32,7 +32,7 @@ TEST(MainWindowSearch, AQueryTypedIntoTheBoxReachesTheDocumentsAndTheMap) {
     steps = session.Project.StepNumber;
     for (const TMetaSearchList& d : session.Project.Documents) urls.push_back(d.Url);
     queryOnMap = test::MapShows(window, u"query");
-    window.EmbeddedWB1->WaitForComplete(10000);
+    window.EmbeddedWB1->WaitForComplete(60000);
   };
   EXPECT_EQ(test::RunProgramWithSearch("query", check, "main_window_search.png", 500), 0);
 

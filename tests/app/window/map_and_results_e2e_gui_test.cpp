@@ -43,7 +43,7 @@ QString PageText(TEmbeddedBrowser& browser) {
     text = value.toString();
     done = true;
   });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));
   return text;
 }
 
@@ -57,7 +57,7 @@ TEST(MapAndResults, TheSearchedPageHoldsTheTitlesAndTheMapTheQueryWord) {
   int32_t listed = 0;
   auto check = [&](TFKestruneMain& window) {
     TKestruneSession& session = window.Session();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !session.Results.PageNotWritten; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !session.Results.PageNotWritten; }, 60000));
     listed = static_cast<int32_t>(session.Results.PageList.size());
     const QString text = PageText(*window.EmbeddedWB1);
     for (int32_t e = 0; e < std::min(listed, 10); ++e) {

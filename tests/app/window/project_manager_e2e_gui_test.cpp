@@ -11,14 +11,15 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QScreen>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "app/window/kestrune_main.h"
 #include "core/message_strings.h"
@@ -59,6 +60,23 @@ bool TreeShown(const TIShellTreeView& tree) {
   return TreeOnTheScreen(tree) == drawn;
 }
 
+// Counts the releases of Shift that reach the program. The display server
+// hands a client's events on in their order, and the program takes them in
+// that order: once a Shift pressed after another key is counted, that key
+// has been taken too, with whatever it does at once. Lives on the
+// user-interface thread.
+class TShiftReleases : public QObject {
+ public:
+  int Count() const { return count_.load(); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift) ++count_;
+    return false;
+  }
+
+ private:
+  std::atomic<int> count_{0};
+};
+
 TEST(ProjectManagerAsAPerson, RenamesByTypingANameAndEnterMakesNothing) {
   test::LoopbackHttpServer server;
   test::TCopiedProgram copied(server.Url(""));
@@ -85,6 +103,12 @@ TEST(ProjectManagerAsAPerson, RenamesByTypingANameAndEnterMakesNothing) {
         << person.OnUi(children).join(", ").toStdString();
 
     // Enter on a selected item that is not being edited.
+    TShiftReleases* shifts = person.OnUi([] {
+      auto* filter = new TShiftReleases;
+      filter->setParent(qApp);
+      qApp->installEventFilter(filter);
+      return filter;
+    });
     const struct {
       const char* item;
       const char* key;
@@ -95,8 +119,10 @@ TEST(ProjectManagerAsAPerson, RenamesByTypingANameAndEnterMakesNothing) {
       ASSERT_TRUE(person.WaitFor([&] { return tree.currentIndex() == node(e.item) && tree.hasFocus(); }));
       ASSERT_TRUE(person.WaitFor([&] { return TreeShown(tree); }));
       const QImage before = person.OnUi([&] { return TreeOnTheScreen(tree); });
+      const int taken = shifts->Count();
       person.Key(e.key);
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      person.Key("shift");
+      ASSERT_TRUE(person.WaitFor([&] { return shifts->Count() > taken; }));  // the Enter is taken
       EXPECT_TRUE(person.WaitFor([&] { return TreeShown(tree); }));
       EXPECT_FALSE(fs::exists(projects + "New folder"));
       EXPECT_FALSE(fs::exists(projects + "Old/New folder"));
@@ -123,10 +149,11 @@ TEST(ProjectManagerAsAPerson, RenamesByTypingANameAndEnterMakesNothing) {
     EXPECT_FALSE(fs::exists(projects + "loaf notes"));
     // On the screen as the tree draws it.
     EXPECT_TRUE(person.WaitFor([&] { return TreeShown(tree); }));
-    // Selected, it shows its note. Two clicks on two rows, never taken for a double click (which opens).
-    const auto interval = std::chrono::milliseconds(person.OnUi([] { return QApplication::doubleClickInterval(); }));
+    // Selected, it shows its note. Two clicks on two rows, however quick, are
+    // no double click (which opens): the view takes a double click only on
+    // the row its first press was on.
     person.ClickAt(at("rye.kqp"));
-    std::this_thread::sleep_for(interval + std::chrono::milliseconds(100));
+    EXPECT_TRUE(person.WaitFor([] { return manager->TntLabel1->text() == "rye"; }));
     person.ClickAt(at("loaf notes.kqp"));
     EXPECT_TRUE(person.WaitFor([] { return manager->TntLabel1->text() == "bread"; }));
     const QString images = QString::fromLocal8Bit(qgetenv("KESTRUNE_WRITE_IMAGES"));
@@ -134,7 +161,7 @@ TEST(ProjectManagerAsAPerson, RenamesByTypingANameAndEnterMakesNothing) {
 
     // A rename onto another project's name is refused, and says why:
     // nothing is replaced.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(person.WaitFor([&] { return tree.currentIndex() == node("loaf notes.kqp") && tree.hasFocus(); }));
     rename("loaf notes", "rye");
     const auto box = [] { return dynamic_cast<QMessageBox*>(QApplication::activeModalWidget()); };
     ASSERT_TRUE(person.WaitFor([&] { return box() && QApplication::activeWindow() == box(); }));

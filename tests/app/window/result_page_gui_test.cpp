@@ -39,7 +39,7 @@ struct TPageWindow : test::TWindow {
   bool Loaded() {
     return QTest::qWaitFor(
         [this] { return !session->Results.PageNotWritten && window->EmbeddedWB1->ReadyState() == TEmbeddedBrowser::READYSTATE_COMPLETE; },
-        20000);
+        60000);
   }
   QVariant Script(const QString& script) {
     QVariant result;
@@ -48,7 +48,7 @@ struct TPageWindow : test::TWindow {
       result = value;
       done = true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));
     return result;
   }
   bool PageHolds(const QString& text) {
@@ -64,14 +64,14 @@ TEST(ResultPage, ACommandLinkOfThePageReachesTheSession) {
   ASSERT_TRUE(w.Loaded());
   EXPECT_TRUE(w.PageHolds("alpha w9"));
   w.Script("document.querySelector('a[href=\"toPage2\"]').click(); 1");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w.session->Results.ResultPageNumber == 2; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.session->Results.ResultPageNumber == 2; }, 60000));
   ASSERT_TRUE(w.Loaded());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w.PageHolds("alpha w11"); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.PageHolds("alpha w11"); }, 60000));
   EXPECT_FALSE(w.PageHolds("alpha w9"));
 
   // A document made a favourite from its link.
   w.Script("document.querySelector('a[href$=\"AddToFavorites11\"]').click(); 1");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return (w.session->Project.Documents[11].Flags & 1) != 0; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (w.session->Project.Documents[11].Flags & 1) != 0; }, 60000));
 }
 
 TEST(ResultPage, AWebLinkOpensOutsideAndThePageStays) {
@@ -80,7 +80,7 @@ TEST(ResultPage, AWebLinkOpensOutsideAndThePageStays) {
   ASSERT_TRUE(w.Loaded());
   const QUrl shown = w.window->EmbeddedWB1->page()->url();
   w.Script("document.querySelector('a[href=\"http://d1/\"]').click(); 1");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.opener.urls.size() == 1; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.opener.urls.size() == 1; }, 60000));
   EXPECT_EQ(w.opener.urls[0], u"http://d1/");
   QTest::qWait(200);
   EXPECT_EQ(w.window->EmbeddedWB1->page()->url(), shown);
@@ -112,7 +112,7 @@ TEST(ResultPage, ThePendingAnchorIsScrolledIntoView) {
       "(function() { var e = document.getElementsByName('" + QString::fromStdString(s.Results.PageList[26].Url) +
       "')[0]; if (!e) return false; var r = e.getBoundingClientRect();"
       " return window.scrollY > 0 && r.top >= 0 && r.top < window.innerHeight; })()";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w.Script(inView).toBool(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.Script(inView).toBool(); }, 60000));
   EXPECT_TRUE(s.Results.ScrollAnchor.empty());
 }
 
@@ -126,7 +126,7 @@ TEST(ResultPage, CommandLinksActOnAPageOfAnotherTemplateFolder) {
   s.ShowResults(-2, 0);
   ASSERT_TRUE(w.Loaded());
   w.Script("document.querySelector('a[href=\"toPage2\"]').click(); 1");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return s.Results.ResultPageNumber == 2; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return s.Results.ResultPageNumber == 2; }, 60000));
 }
 
 TEST(ResultPage, UndoAndRedoButtonsMoveThroughTheSteps) {

@@ -113,7 +113,7 @@ TEST(ScopeExplorerAsAPerson, OpensInFrontOfTheOpenDialogAndGoesBackToIt) {
       });
       QImage screen;
       double pageShown = 0;
-      for (int tries = 0; tries < 50 && pageShown < 0.9; ++tries) {
+      for (int tries = 0; tries < 150 && pageShown < 0.9; ++tries) {  // half a minute at most
         if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
         screen = person.Screen();
         pageShown = Share(screen, page, IsPageColour);

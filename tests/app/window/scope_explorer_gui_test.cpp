@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/connect_probe.h"
 #include "app/kestrune_session.h"
@@ -17,6 +20,7 @@
 #include "platform/text.h"
 #include "tests/app/window/browser_eval.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/reply_gate.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrune {
@@ -29,7 +33,7 @@ using test::HttpReply;
 const char kPage[] =
     "<html><body style='margin:0'>"
     "<p><a id='birds' href='/files/birds.kqp' style='display:block;width:300px;height:40px'>Birds</a></p>"
-    "<p><a id='slow' href='/files/slow.kqp' style='display:block;width:300px;height:40px'>Slow</a></p>"
+    "<p><a id='held' href='/files/held.kqp' style='display:block;width:300px;height:40px'>Held</a></p>"
     "<p><a id='about' href='/about.html' style='display:block;width:300px;height:40px'>About</a></p>"
     "</body></html>";
 
@@ -51,8 +55,13 @@ struct Explorer {
   // Without keep-alive: the browser's idle connection would hold the server's
   // end for seconds.
   test::LoopbackHttpServer server{test::LoopbackHttpServer::Options{.keepAlive = false}};
+  // birds.kqp waits here whole, held.kqp with half its body sent.
+  test::ReplyGate gate{30s};
   std::string target = dir.Path() + "Projects/";
   std::unique_ptr<Texploreform> form;
+  // The page's navigations as the form decided them: path and whether it
+  // let the page go there.
+  std::vector<std::pair<std::string, bool>> decided;
 
   Explorer() {
     std::filesystem::create_directories(target);
@@ -62,15 +71,21 @@ struct Explorer {
       store.WriteString(kUpdateServerValue, server.HostAndPort());
     }
     server.Route("/searchscopes/?lang=pt-BR", HttpReply::Html(kPage));
-    server.Route("/files/birds.kqp", HttpReply::Text("FPKP birds").DelayHead(400ms));
-    server.Route("/files/slow.kqp", HttpReply::Text(std::string(20 * 1024, 'k')).Slow(1024, 50ms));
+    server.Route("/files/birds.kqp", gate.Hold(HttpReply::Text("FPKP birds")));
+    server.Route("/files/held.kqp", gate.HoldBody(HttpReply::Text(std::string(20 * 1024, 'k')), 10 * 1024));
     server.Route("/about.html", HttpReply::Html("<html><body>About</body></html>"));
     form = std::make_unique<Texploreform>([] { return std::string("pt-BR"); });
     ApplyBuiltInLanguage(*form);
     form->TargetFolder = platform::Utf8ToUtf16(target);
+    form->EmbeddedWB1->OnBeforeNavigate = [this, own = form->EmbeddedWB1->OnBeforeNavigate](
+                                              const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+      const bool go = own(url, type, isMainFrame);
+      decided.emplace_back(url.path().toStdString(), go);
+      return go;
+    };
     form->show();
     form->activateWindow();
-    EXPECT_TRUE(form->EmbeddedWB1->WaitForComplete(20000));
+    EXPECT_TRUE(form->EmbeddedWB1->WaitForComplete(60000));
     EXPECT_TRUE(WaitUntil([&] { return Eval(*form->EmbeddedWB1, "document.getElementById('about') != null").toBool(); },
                           5000));
   }
@@ -96,6 +111,14 @@ struct Explorer {
     }
     return false;
   }
+  // How the form decided the page's navigation to `path`; none while it
+  // has not come.
+  std::optional<bool> Decided(const std::string& path) const {
+    for (const auto& [where, go] : decided) {
+      if (where == path) return go;
+    }
+    return std::nullopt;
+  }
   bool Requested(const std::string& target) const {
     for (const auto& r : server.Requests()) {
       if (r.target == target) return true;
@@ -120,9 +143,14 @@ TEST(Texploreform, AClickDownloadsAProject) {
   EXPECT_EQ(e.form->TntLabel1->text(), "Downloading birds.kqp");
   EXPECT_TRUE(e.form->ProgressBar1->isVisible());
   EXPECT_TRUE(e.form->TntButton1->isVisible());
-  // While it runs, a click on an ordinary link does nothing.
+  // While it runs (the server holds the file), a click on an ordinary link
+  // does nothing.
+  ASSERT_TRUE(e.gate.WaitForHeld(1));
   e.Click("about");
-  ASSERT_TRUE(WaitUntil([&] { return !e.form->TntLabel1->isVisible(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return e.Decided("/about.html").has_value(); }, 30000));
+  EXPECT_FALSE(*e.Decided("/about.html"));
+  e.gate.Release();
+  ASSERT_TRUE(WaitUntil([&] { return !e.form->TntLabel1->isVisible(); }, 30000));
   EXPECT_FALSE(e.Requested("/about.html"));
   EXPECT_EQ(e.Saved(), std::vector<std::string>{"birds.kqp"});
   EXPECT_EQ(test::ReadFileBytes(e.target + "birds.kqp"), "FPKP birds");
@@ -136,27 +164,45 @@ TEST(Texploreform, AClickDownloadsAProject) {
   EXPECT_TRUE(std::filesystem::exists(e.target + "birds(1).kqp"));
 }
 
+// The bar shows the download's percent, which only grows, whatever the
+// page's own progress says meanwhile (its cancelled navigation ends at
+// 100 %).
 TEST(Texploreform, TheBarShowsTheDownloadNotThePage) {
   Explorer e;
-  ASSERT_TRUE(e.ClickUntil("slow", [&] { return e.Requested("/files/slow.kqp"); }));
-  // The page's own progress (the cancelled navigation ends at 100 %) leaves
-  // the bar to the download, which takes about a second.
-  std::vector<int> seen;
-  WaitUntil([&] {
-    if (DownloadRunning.load()) seen.push_back(e.form->ProgressBar1->value());
-    return !DownloadRunning.load();
-  }, 10000);
-  ASSERT_GT(seen.size(), 10u);
-  EXPECT_LT(seen[seen.size() / 2], 100);
-  while (seen.back() == 0 && seen.size() > 1) seen.pop_back();  // the download's last word is 0
-  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << ::testing::PrintToString(seen);
+  // Every value the bar takes while it shows the download.
+  std::vector<int> shown;
+  QObject::connect(e.form->ProgressBar1, &QProgressBar::valueChanged, e.form.get(), [&](int value) {
+    if (e.form->ProgressBar1->isVisible()) shown.push_back(value);
+  });
+  ASSERT_TRUE(e.ClickUntil("held", [&] { return e.Requested("/files/held.kqp"); }));
+  // Half of the file is in, the rest held: the bar stands at half.
+  ASSERT_TRUE(e.gate.WaitForHeld(1));
+  ASSERT_TRUE(WaitUntil([&] { return !shown.empty() && shown.back() == 50; }, 30000))
+      << ::testing::PrintToString(shown);
+  // The page reports its own progress meanwhile (as the end of a refused
+  // navigation may): the bar stays the download's.
+  emit e.form->EmbeddedWB1->loadProgress(100);
+  emit e.form->EmbeddedWB1->loadProgress(10);
+  EXPECT_EQ(e.form->ProgressBar1->value(), 50);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << ::testing::PrintToString(shown);
+  // The rest: up to the whole file, and the download's last word, 0.
+  e.gate.Release();
+  ASSERT_TRUE(WaitUntil([&] { return !DownloadRunning.load() && e.form->ProgressBar1->isHidden(); }, 30000));
+  ASSERT_GE(shown.size(), 3u) << ::testing::PrintToString(shown);
+  EXPECT_EQ(shown.back(), 0);
+  shown.pop_back();
+  EXPECT_EQ(shown.back(), 100);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << ::testing::PrintToString(shown);
 }
 
+// Cancel, Close and Esc end a download whose server holds the rest of the
+// file: it ends before the file could have come, and nothing is saved.
 TEST(Texploreform, ClosingAbortsTheDownload) {
   for (const char* how : {"cancel", "close", "escape"}) {
     SCOPED_TRACE(how);
     Explorer e;
-    ASSERT_TRUE(e.ClickUntil("slow", [&] { return e.Requested("/files/slow.kqp"); }));
+    ASSERT_TRUE(e.ClickUntil("held", [&] { return e.Requested("/files/held.kqp"); }));
+    ASSERT_TRUE(e.gate.WaitForHeld(1));
     ASSERT_TRUE(DownloadRunning.load());
     if (std::string(how) == "cancel") {
       QTest::mouseClick(e.form->TntButton1, Qt::LeftButton);
@@ -165,7 +211,8 @@ TEST(Texploreform, ClosingAbortsTheDownload) {
     } else {
       QTest::keyClick(e.form.get(), Qt::Key_Escape);
     }
-    EXPECT_TRUE(WaitUntil([&] { return !DownloadRunning.load(); }, 500));
+    EXPECT_TRUE(WaitUntil([&] { return !DownloadRunning.load(); }, 30000));
+    EXPECT_EQ(e.gate.TimedOut(), 0u);
     EXPECT_EQ(e.form->isVisible(), std::string(how) == "cancel");
     EXPECT_TRUE(e.Saved().empty());
   }

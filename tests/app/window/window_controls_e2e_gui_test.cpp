@@ -143,7 +143,7 @@ TEST(WindowControls, TheToolbarTakesTwoRowsOnItsPlateAndKeepsItsLayout) {
     if (!images.isEmpty()) {
       person.MoveTo(person.OnUi([&] { return window.Label1->mapToGlobal(QPoint(2, 2)); }));
       person.OnUi([&] {
-        window.EmbeddedWB1->WaitForComplete(10000);  // the start page
+        window.EmbeddedWB1->WaitForComplete(60000);  // the start page
         QTest::qWait(500);
         EXPECT_TRUE(window.grab().save(images + "/start_window.png"));
       });
