@@ -8,7 +8,10 @@
 //     generic adjectives, adverbs, numerals, generic nouns): at most 15 %;
 //   - forms of one word shown apart: two keys of one map whose texts share a
 //     lemma (WordNet's morphy for English, Hunspell's stems for Russian,
-//     independent of our dictionaries): none;
+//     independent of our dictionaries), where neither is a word of its own
+//     beside that lemma (an English noun WordNet lists, such as "building"
+//     beside "build"): none; words our dictionaries do not know (the parser
+//     adds them as they stand, "nmu" and "nmus") are counted apart;
 //   - two words joined that are not one: a key that the pages' tokens of two
 //     texts with no lemma in common read as (a derivation read as a form,
 //     "removing" as "move"): none.
@@ -117,6 +120,11 @@ class TJudge {
     return language == "en" ? wordNet_.Of(word) : russian_.Of(word);
   }
   bool Ready() const { return wordNet_.Loaded(); }
+  // True when the text is a word of its own beside the lemma it shares with
+  // another text.
+  bool OwnWord(const std::string& language, const std::string& text, const std::set<std::string>& shared) const {
+    return language == "en" && shared.count(text) == 0 && wordNet_.IsNoun(text);
+  }
 
  private:
   test::TWordNetLemmas wordNet_;
@@ -127,8 +135,16 @@ bool Share(const std::set<std::string>& a, const std::set<std::string>& b) {
   return std::any_of(a.begin(), a.end(), [&b](const std::string& x) { return b.count(x) != 0; });
 }
 
+std::set<std::string> Shared(const std::set<std::string>& a, const std::set<std::string>& b) {
+  std::set<std::string> out;
+  for (const std::string& x : a) {
+    if (b.count(x)) out.insert(x);
+  }
+  return out;
+}
+
 struct TTotals {
-  size_t maps = 0, words = 0, general = 0, apart = 0, joined = 0;
+  size_t maps = 0, words = 0, general = 0, apart = 0, joined = 0, unknownApart = 0;
   double GeneralShare() const { return words == 0 ? 0.0 : 100.0 * static_cast<double>(general) / words; }
 };
 
@@ -189,13 +205,17 @@ TEST_F(SessionSubjectMaps, MapsShowTheSubjectNotTheLanguage) {
     }
 
     std::vector<std::pair<std::string, int32_t>> words;  // text, id
+    std::vector<bool> known;  // a word of the loaded dictionaries
     for (const TKey& key : s.ContentMap.Keys()) {
-      if ((key.Flags & (KF_QUERY | KF_HIDDEN)) == 0) words.emplace_back(Utf16ToUtf8(key.Name), key.Id);
+      if ((key.Flags & (KF_QUERY | KF_HIDDEN)) != 0) continue;
+      words.emplace_back(Utf16ToUtf8(key.Name), key.Id);
+      const TWDWord* word = s.WordDictionary.GetWord(key.Id);
+      known.push_back(word != nullptr && word->GetDictionaryID() != 0);
     }
     std::vector<std::set<std::string>> lemmas;
     for (const auto& [text, id] : words) lemmas.push_back(judge.Lemmas(language, text));
-    std::string shown, apart, joined;
-    size_t generalCount = 0, apartCount = 0, joinedCount = 0;
+    std::string shown, apart, joined, unknownApart;
+    size_t generalCount = 0, apartCount = 0, joinedCount = 0, unknownApartCount = 0;
     for (size_t i = 0; i < words.size(); ++i) {
       std::set<std::string> all = lemmas[i];
       all.insert(words[i].first);
@@ -203,9 +223,18 @@ TEST_F(SessionSubjectMaps, MapsShowTheSubjectNotTheLanguage) {
       generalCount += isGeneral ? 1 : 0;
       shown += (shown.empty() ? "" : " ") + std::string(isGeneral ? "*" : "") + words[i].first;
       for (size_t j = i + 1; j < words.size(); ++j) {
-        if (Share(lemmas[i], lemmas[j])) {
+        const std::set<std::string> shared = Shared(lemmas[i], lemmas[j]);
+        if (shared.empty() || judge.OwnWord(language, words[i].first, shared) ||
+            judge.OwnWord(language, words[j].first, shared)) {
+          continue;
+        }
+        const std::string pair = " " + words[i].first + "/" + words[j].first;
+        if (known[i] && known[j]) {
           ++apartCount;
-          apart += " " + words[i].first + "/" + words[j].first;
+          apart += pair;
+        } else {
+          ++unknownApartCount;
+          unknownApart += pair;
         }
       }
       // The texts the key stands for on the pages.
@@ -229,11 +258,13 @@ TEST_F(SessionSubjectMaps, MapsShowTheSubjectNotTheLanguage) {
     total.general += generalCount;
     total.apart += apartCount;
     total.joined += joinedCount;
+    total.unknownApart += unknownApartCount;
     char head[200];
     std::snprintf(head, sizeof head, "%-16s pages %2zu  map %2zu  general %2zu  apart %zu  joined %zu",
                   query.text, s.Project.Documents.size(), words.size(), generalCount, apartCount, joinedCount);
     table << head << "\n    " << shown << "\n";
     if (!apart.empty()) table << "    forms apart:" << apart << "\n";
+    if (!unknownApart.empty()) table << "    forms of words no dictionary knows apart:" << unknownApart << "\n";
     if (!joined.empty()) table << "    joined:" << joined << "\n";
   };
   for (const TQuery& q : kEnglish) run("en", q);
@@ -243,9 +274,9 @@ TEST_F(SessionSubjectMaps, MapsShowTheSubjectNotTheLanguage) {
     char line[200];
     std::snprintf(line, sizeof line,
                   "%s: %zu maps, %zu map words, general %zu (%.1f%%), forms of one word apart %zu, "
-                  "keys joining two words %zu\n",
+                  "keys joining two words %zu (forms of unknown words apart %zu)\n",
                   language.c_str(), total.maps, total.words, total.general, total.GeneralShare(), total.apart,
-                  total.joined);
+                  total.joined, total.unknownApart);
     table << line;
   }
   std::printf("%s", table.str().c_str());

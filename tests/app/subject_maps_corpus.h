@@ -161,6 +161,9 @@ class TWordNetLemmas {
     loaded_ = !lemmas_[0].empty();
   }
   bool Loaded() const { return loaded_; }
+  // True when WordNet lists the word as a noun of its own ("building",
+  // "reporting": a noun, not only the verb's form).
+  bool IsNoun(const std::string& word) const { return lemmas_[0].count(word) != 0; }
 
   std::set<std::string> Of(const std::string& word) const {
     static const std::vector<std::pair<std::string, std::string>> kRules[] = {

@@ -7,6 +7,13 @@
 //       --name english --out data/dictionaries --author TEXT
 //       [--wordnet /usr/share/wordnet] [--flag-classes "noun:KJ verb:L ..."]
 //       [--stopwords EN.pm] [--description TEXT] [--proper-names yes]
+//       [--affix-roles "derive:AU plural-of-derived:X ..."]
+//       [--stem-rules "мя>мени,менем ..."]
+//
+// --affix-roles: which affix flags inflect and which derive words of their
+// own (tools/dictionary_builder/word_families.h); without it every flag
+// inflects. --stem-rules: words whose forms the source writes as entries of
+// their own.
 //
 // --proper-names yes: a word whose entries all hold capitals is a proper name
 // (TWDWord::kAttr1ProperName). Not for lists that write common nouns with a
@@ -32,6 +39,7 @@
 #include "tools/dictionary_builder/dictionary_builder.h"
 #include "tools/dictionary_builder/hunspell_expander.h"
 #include "tools/dictionary_builder/word_classes.h"
+#include "tools/dictionary_builder/word_families.h"
 
 using namespace kestrune;
 
@@ -92,33 +100,42 @@ int main(int argc, char** argv) {
       },
       words, forbidden);
 
+  // Which affixes inflect and which derive, and the words the source writes
+  // apart that are forms of one word.
+  TAffixRoles roles;
+  std::string roleError;
+  if (!roles.Parse(args.count("affix-roles") ? args["affix-roles"] : "", affixes, roleError)) return Fail(roleError);
+  std::vector<TStemRule> stemRules;
+  if (!ParseStemRules(args.count("stem-rules") ? args["stem-rules"] : "", stemRules, roleError)) {
+    return Fail(roleError);
+  }
+  TWordKnowledge knowledge;
+  if (haveWordNet) {
+    knowledge.ClassOf = [&](const std::u16string& word) { return wordNet.Find(word); };
+    knowledge.MayBe = [&](const std::u16string& word, uint8_t pos) {
+      return !wordNet.Knows(word) || wordNet.Has(word, pos);
+    };
+    knowledge.Has = [&](const std::u16string& word, uint8_t pos) { return wordNet.Has(word, pos); };
+    knowledge.StandsAlone = [&](const std::u16string& word) {
+      return wordNet.Has(word, posNoun) || wordNet.Has(word, posVerb) || wordNet.Has(word, posAdverb);
+    };
+    knowledge.IrregularBases = [&](const std::u16string& word) { return wordNet.IrregularBases(word); };
+    knowledge.Joins = true;
+  }
+  TPlanCounts plan;
+  const std::vector<TPlannedWord> planned =
+      PlanWords(entries, words, expander, affixes, roles, knowledge, stemRules, forbidden, plan);
+
   TDictionaryBuilder builder(language);
-  std::vector<THunspellForm> forms;
-  std::vector<THunspellForm> entryForms;
   int64_t withoutForms = 0;
   int64_t withClass = 0;
-  for (const TWordSource& word : words) {
-    forms.clear();
-    bool bare = false;
-    for (size_t index : word.Entries) {
-      expander.Expand(entries[index], entryForms);
-      for (THunspellForm& form : entryForms) {
-        if (forbidden.count(form.Text)) continue;
-        if (form.Prefix.empty() && form.Tail.empty() && form.FrontStrip == 0 && form.BackStrip == 0) {
-          if (bare) continue;
-          bare = true;
-          forms.insert(forms.begin(), std::move(form));
-        } else {
-          forms.push_back(std::move(form));
-        }
-      }
-    }
-    if (forms.empty()) {
-      ++withoutForms;
-      continue;
-    }
-    const int32_t result =
-        builder.AddWord(entries[word.Entries[0]].Word, word.PartOfSpeech, forms, markProperNames && word.ProperName);
+  for (const TPlannedWord& word : planned) {
+    if (word.JoinedInto >= 0) continue;
+    const bool properName = markProperNames && word.ProperName;
+    const int32_t result = word.Forms.size() == 1
+                               ? (IsTokenText(word.Lemma) ? builder.AddPlainWord(word.Lemma, word.PartOfSpeech, properName)
+                                                          : TDictionaryBuilder::kNoForms)
+                               : builder.AddWord(word.Root, word.PartOfSpeech, word.Forms, properName);
     if (result == TDictionaryBuilder::kLexiconFull) {
       return Fail("more than " + std::to_string(TDictionaryBuilder::kMaxLexemes) + " paradigms in " + args["dic"]);
     }
@@ -179,13 +196,16 @@ int main(int argc, char** argv) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf(
-      "%s: %zu entries -> %d words (%lld with a part of speech, %d proper names, %d stop words added), %d lexemes, "
-      "%d rules, %d endings, %d prefixes, %lld forms (%lld left out as no token), %lld entries without a form; "
-      "%.1f s\n",
+      "%s: %zu entries -> %d words (%lld with a part of speech, %d proper names, %d stop words added; %lld derived "
+      "words, %lld words one word's text, %lld entries another word's forms: %lld irregular, %lld by stem rules), "
+      "%d lexemes, %d rules, %d endings, %d prefixes, %lld forms (%lld left out as no token), %lld entries without "
+      "a form; %.1f s\n",
       name.c_str(), entries.size(), builder.Dictionary().Count(), static_cast<long long>(withClass), properNames,
-      stopAdded,
+      stopAdded, static_cast<long long>(plan.Derived), static_cast<long long>(plan.Merged),
+      static_cast<long long>(plan.Joined), static_cast<long long>(plan.JoinedIrregular),
+      static_cast<long long>(plan.JoinedByStem),
       builder.Engine().LexemeCount(), builder.Engine().RuleCount(), builder.Engine().EndingCount(),
       builder.Engine().PrefixCount(), static_cast<long long>(builder.FormCount()),
-      static_cast<long long>(builder.DroppedForms()), static_cast<long long>(withoutForms), seconds);
+      static_cast<long long>(builder.DroppedForms() + plan.NoToken), static_cast<long long>(withoutForms), seconds);
   return 0;
 }

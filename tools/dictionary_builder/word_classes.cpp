@@ -81,7 +81,14 @@ bool TWordNetClasses::Load(const std::string& folder) {
       std::istringstream excLines(exceptions);
       while (std::getline(excLines, line)) {
         const std::vector<std::string_view> f = SplitFields(line);
-        if (!f.empty()) exceptions_.emplace(Lemma(f[0]), kWordNetClasses[c]);
+        if (f.empty()) continue;
+        const std::u16string form = Lemma(f[0]);
+        exceptions_.emplace(form, kWordNetClasses[c]);
+        std::vector<std::u16string>& bases = exceptionBases_[form];
+        for (size_t i = 1; i < f.size(); ++i) {
+          std::u16string base = Lemma(f[i]);
+          if (std::find(bases.begin(), bases.end(), base) == bases.end()) bases.push_back(std::move(base));
+        }
       }
     }
   }
@@ -114,6 +121,20 @@ uint8_t TWordNetClasses::Find(std::u16string_view word) const {
     }
   }
   return found;
+}
+
+bool TWordNetClasses::Has(const std::u16string& word, uint8_t partOfSpeech) const {
+  const auto it = lemmas_.find(word);
+  if (it == lemmas_.end()) return false;
+  for (size_t c = 0; c < kClasses; ++c) {
+    if (kWordNetClasses[c] == partOfSpeech) return it->second[c].Senses >= 0;
+  }
+  return false;
+}
+
+std::vector<std::u16string> TWordNetClasses::IrregularBases(const std::u16string& word) const {
+  const auto it = exceptionBases_.find(word);
+  return it == exceptionBases_.end() ? std::vector<std::u16string>() : it->second;
 }
 
 bool THunspellFlagClasses::Parse(std::string_view spec, const THunspellAffixes& affixes, std::string& error) {

@@ -54,6 +54,13 @@ class TWordNetClasses {
   bool Load(const std::string& folder);
   // posUndefined when WordNet does not know the (lower-case) word.
   uint8_t Find(std::u16string_view word) const;
+  // True when the word is a lemma of the class (noun, verb, adjective or
+  // adverb).
+  bool Has(const std::u16string& word, uint8_t partOfSpeech) const;
+  // True when the word is a lemma of any class.
+  bool Knows(const std::u16string& word) const { return lemmas_.count(word) != 0; }
+  // The bases the exception lists give an irregular form ("went": "go").
+  std::vector<std::u16string> IrregularBases(const std::u16string& word) const;
   size_t Size() const { return lemmas_.size(); }
 
  private:
@@ -69,6 +76,7 @@ class TWordNetClasses {
   };
   std::unordered_map<std::u16string, std::array<TScore, kClasses>> lemmas_;
   std::unordered_map<std::u16string, uint8_t> exceptions_;
+  std::unordered_map<std::u16string, std::vector<std::u16string>> exceptionBases_;
 };
 
 // The parts of speech that the affix flags of a Hunspell dictionary's entries
