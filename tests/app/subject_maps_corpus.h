@@ -206,7 +206,8 @@ class TWordNetLemmas {
 
 // The stems Hunspell's ru_RU gives a Russian word, joined with the forms that
 // ru_RU writes as entries of their own (the nouns in -мя: "имени", "имена",
-// "имён" are forms of "имя"); the word alone when Hunspell knows no stem.
+// "имён" are forms of "имя"; the pronouns declined as adjectives: "вашего" of
+// "ваш", "это" of "этот"); the word alone when Hunspell knows no stem.
 class TRussianStems {
  public:
   explicit TRussianStems(const std::string& hunspellFolder)
@@ -224,8 +225,25 @@ class TRussianStems {
   static std::string Lower(const std::string& text) {
     return platform::Utf16ToUtf8(platform::WideLowerCase(platform::Utf8ToUtf16(text)));
   }
-  // The nouns in -мя (a closed class of ten) decline on a stem in -мен-.
+  // The nouns in -мя (a closed class of ten) decline on a stem in -мен-;
+  // the pronouns' forms.
   static std::string Joined(const std::string& stem) {
+    static const char* const kPronouns[][14] = {
+        {"ваш", "вашего", "вашему", "вашим", "вашем", "ваша", "вашей", "вашу", "ваше", "ваши", "ваших", "вашими"},
+        {"наш", "нашего", "нашему", "нашим", "нашем", "наша", "нашей", "нашу", "наше", "наши", "наших", "нашими"},
+        {"мой", "моего", "моему", "моим", "моём", "моем", "моя", "моей", "мою", "моё", "мое", "мои", "моих", "моими"},
+        {"твой", "твоего", "твоему", "твоим", "твоём", "твоем", "твоя", "твоей", "твою", "твоё", "твое", "твои",
+         "твоих", "твоими"},
+        {"свой", "своего", "своему", "своим", "своём", "своем", "своя", "своей", "свою", "своё", "свое", "свои",
+         "своих", "своими"},
+        {"весь", "всего", "всему", "всем", "всём", "вся", "всей", "всю", "всё", "все", "всех", "всеми"},
+        {"этот", "этого", "этому", "этим", "этом", "эта", "этой", "эту", "это", "эти", "этих", "этими"},
+    };
+    for (const auto& paradigm : kPronouns) {
+      for (const char* form : paradigm) {
+        if (form != nullptr && stem == form) return paradigm[0];
+      }
+    }
     static const char* const kNouns[] = {"бремя", "время", "вымя", "знамя", "имя",
                                          "пламя", "племя", "семя", "стремя", "темя"};
     static const char* const kEndings[] = {"ени", "енем", "ена", "ён", "ен", "енам", "енами", "енах"};

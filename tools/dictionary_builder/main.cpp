@@ -9,6 +9,8 @@
 //       [--stopwords EN.pm] [--description TEXT] [--proper-names yes]
 //       [--affix-roles "derive:AU plural-of-derived:X ..."]
 //       [--stem-rules "мя>мени,менем ..."]
+//       [--stopwords-iso stopwords-iso.json --iso-language en]
+//       [--general-words general_english.txt] [--never-stop "word word"]
 //
 // --affix-roles: which affix flags inflect and which derive words of their
 // own (tools/dictionary_builder/word_families.h); without it every flag
@@ -38,6 +40,7 @@
 #include "platform/text.h"
 #include "tools/dictionary_builder/dictionary_builder.h"
 #include "tools/dictionary_builder/hunspell_expander.h"
+#include "tools/dictionary_builder/stop_words.h"
 #include "tools/dictionary_builder/word_classes.h"
 #include "tools/dictionary_builder/word_families.h"
 
@@ -116,6 +119,7 @@ int main(int argc, char** argv) {
       return !wordNet.Knows(word) || wordNet.Has(word, pos);
     };
     knowledge.Has = [&](const std::u16string& word, uint8_t pos) { return wordNet.Has(word, pos); };
+    knowledge.Knows = [&](const std::u16string& word) { return wordNet.Knows(word); };
     knowledge.StandsAlone = [&](const std::u16string& word) {
       return wordNet.Has(word, posNoun) || wordNet.Has(word, posVerb) || wordNet.Has(word, posAdverb);
     };
@@ -146,23 +150,31 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Stop words: the list as it stands (words the parser can meet), each in
-  // the dictionary.
-  std::vector<std::u16string> stopWords;
-  int32_t stopAdded = 0;
-  if (args.count("stopwords")) {
-    std::vector<std::u16string> list;
-    if (!ReadPerlStopWords(args["stopwords"], list)) return Fail("cannot read the stop words of " + args["stopwords"]);
-    std::unordered_set<std::u16string> seen;
-    for (const std::u16string& word : list) {
-      if (!IsTokenText(word) || !seen.insert(word).second) continue;
-      stopWords.push_back(word);
-      if (!builder.Knows(word)) {
-        builder.AddPlainWord(word, posUndefined);
-        ++stopAdded;
-      }
+  // Stop words from their sources (tools/dictionary_builder/stop_words.h).
+  TStopSources stopSources;
+  if (args.count("stopwords") && !ReadPerlStopWords(args["stopwords"], stopSources.Lingua)) {
+    return Fail("cannot read the stop words of " + args["stopwords"]);
+  }
+  if (args.count("stopwords-iso") &&
+      !ReadIsoStopWords(args["stopwords-iso"], args["iso-language"], stopSources.Collection)) {
+    return Fail("cannot read the stop words of \"" + args["iso-language"] + "\" in " + args["stopwords-iso"]);
+  }
+  if (args.count("general-words") && !ReadWordList(args["general-words"], stopSources.General)) {
+    return Fail("cannot read " + args["general-words"]);
+  }
+  if (args.count("never-stop")) {
+    for (std::string_view word : SplitFields(args["never-stop"])) {
+      stopSources.Never.insert(platform::WideLowerCase(platform::Utf8ToUtf16(word)));
     }
   }
+  if (haveWordNet) {
+    stopSources.OpenClass = [&](const std::u16string& word) {
+      return wordNet.Has(word, posNoun) || wordNet.Has(word, posVerb) || wordNet.Has(word, posAdjective);
+    };
+  }
+  TStopCounts stopCounts;
+  const std::vector<std::u16string> stopWords = AssembleStopWords(builder, stopSources, stopCounts);
+  const int32_t stopAdded = stopCounts.Added;
 
   std::string error;
   const std::u16string author = platform::Utf8ToUtf16(args["author"]);
@@ -196,10 +208,13 @@ int main(int argc, char** argv) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf(
+      "%s: %zu stop words (Lingua %d, collection %d of %zu, %d left out as words of a subject, general %d); "
       "%s: %zu entries -> %d words (%lld with a part of speech, %d proper names, %d stop words added; %lld derived "
       "words, %lld words one word's text, %lld entries another word's forms: %lld irregular, %lld by stem rules), "
       "%d lexemes, %d rules, %d endings, %d prefixes, %lld forms (%lld left out as no token), %lld entries without "
       "a form; %.1f s\n",
+      name.c_str(), stopWords.size(), stopCounts.Lingua, stopCounts.Collection, stopSources.Collection.size(),
+      stopCounts.CollectionLeft, stopCounts.General,
       name.c_str(), entries.size(), builder.Dictionary().Count(), static_cast<long long>(withClass), properNames,
       stopAdded, static_cast<long long>(plan.Derived), static_cast<long long>(plan.Merged),
       static_cast<long long>(plan.Joined), static_cast<long long>(plan.JoinedIrregular),

@@ -226,4 +226,66 @@ bool ReadPerlStopWords(const std::string& path, std::vector<std::u16string>& wor
   return !words.empty();
 }
 
+bool ParseIsoStopWords(std::string_view json, std::string_view language, std::vector<std::u16string>& words) {
+  const std::string key = "\"" + std::string(language) + "\"";
+  size_t at = json.find(key);
+  while (at != std::string_view::npos) {
+    size_t next = at + key.size();
+    while (next < json.size() && std::isspace(static_cast<unsigned char>(json[next]))) ++next;
+    if (next < json.size() && json[next] == ':') break;
+    at = json.find(key, at + 1);
+  }
+  if (at == std::string_view::npos) return false;
+  size_t i = json.find('[', at);
+  if (i == std::string_view::npos) return false;
+  const size_t before = words.size();
+  ++i;
+  while (i < json.size() && json[i] != ']') {
+    if (json[i] != '"') {
+      ++i;
+      continue;
+    }
+    std::u16string word;
+    for (++i; i < json.size() && json[i] != '"'; ++i) {
+      if (json[i] != '\\' || i + 1 >= json.size()) {
+        // A run of plain bytes up to the next quote or escape.
+        const size_t end = json.find_first_of("\"\\", i);
+        const size_t stop = end == std::string_view::npos ? json.size() : end;
+        word += platform::Utf8ToUtf16(json.substr(i, stop - i));
+        i = stop - 1;
+        continue;
+      }
+      const char escaped = json[++i];
+      if (escaped == 'u' && i + 4 < json.size()) {
+        word.push_back(static_cast<char16_t>(std::stoi(std::string(json.substr(i + 1, 4)), nullptr, 16)));
+        i += 4;
+      } else {
+        word.push_back(static_cast<char16_t>(escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped));
+      }
+    }
+    ++i;  // the closing quote
+    if (!word.empty()) words.push_back(platform::WideLowerCase(word));
+  }
+  return words.size() > before;
+}
+
+bool ReadIsoStopWords(const std::string& path, std::string_view language, std::vector<std::u16string>& words) {
+  std::string bytes;
+  return ReadAll(path, bytes) && ParseIsoStopWords(bytes, language, words);
+}
+
+bool ReadWordList(const std::string& path, std::vector<std::u16string>& words) {
+  std::string bytes;
+  if (!ReadAll(path, bytes)) return false;
+  std::istringstream lines(bytes);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    for (std::string_view word : SplitFields(line)) {
+      words.push_back(platform::WideLowerCase(platform::Utf8ToUtf16(word)));
+    }
+  }
+  return true;
+}
+
 }  // namespace kestrune

@@ -107,4 +107,15 @@ uint8_t PartOfSpeechOfMorphology(std::u16string_view morphology);
 // _stopwords); false when the file cannot be read or holds no list.
 bool ReadPerlStopWords(const std::string& path, std::vector<std::u16string>& words);
 
+// The words of one language ("en", "ru", ...) of the stopwords-iso collection
+// (its stopwords-iso.json: an object of arrays of strings by language code),
+// in lower case; false when the file cannot be read or lacks the language.
+bool ReadIsoStopWords(const std::string& path, std::string_view language, std::vector<std::u16string>& words);
+// The same over the file's text (tests).
+bool ParseIsoStopWords(std::string_view json, std::string_view language, std::vector<std::u16string>& words);
+
+// The words of a word list of ours: blank-separated, "#" comments to the end
+// of a line, in lower case; false when the file cannot be read.
+bool ReadWordList(const std::string& path, std::vector<std::u16string>& words);
+
 }  // namespace kestrune

@@ -142,9 +142,13 @@ class TPlanner {
       std::u16string key;
       bool pluralOfDerived = false;
       bool inflected = false;
+      const std::u16string text = Lower(form.Text);
       for (THunspellFlag flag : {form.PrefixFlag, form.SuffixFlag, form.OuterSuffixFlag}) {
         if (flag == 0) continue;
-        if (Inflects(flag, source.Root, false)) {
+        // Of a word nothing is known of, the form may be of the class the
+        // affix inflects ("besides" of "beside" is an adverb of its own).
+        const bool unknown = knowledge_.Knows && !knowledge_.Knows(source.Root);
+        if (Inflects(flag, source.Root, false) && (!unknown || Inflects(flag, text, false))) {
           inflected = true;
           continue;
         }
@@ -228,14 +232,19 @@ class TPlanner {
   void JoinStems(const std::vector<TStemRule>& rules) {
     for (const TStemRule& rule : rules) {
       for (size_t i = 0; i < words_.size(); ++i) {
-        if (words_[i].JoinedInto >= 0 || words_[i].Lemma.size() <= rule.End.size() ||
+        if (words_[i].JoinedInto >= 0 || words_[i].Lemma.size() < rule.End.size() ||
             !EndsWith(words_[i].Lemma, rule.End)) {
           continue;
         }
         const std::u16string base = words_[i].Lemma.substr(0, words_[i].Lemma.size() - rule.End.size());
         for (const std::u16string& ending : rule.Endings) {
           const int32_t other = Live(base + ending, i);
-          if (other < 0) continue;
+          // A word of another class keeps its own text ("том", a volume).
+          if (other < 0 || (words_[i].PartOfSpeech != posUndefined &&
+                            words_[static_cast<size_t>(other)].PartOfSpeech != posUndefined &&
+                            words_[static_cast<size_t>(other)].PartOfSpeech != words_[i].PartOfSpeech)) {
+            continue;
+          }
           Join(static_cast<size_t>(other), i);
           ++counts_.Joined;
           ++counts_.JoinedByStem;

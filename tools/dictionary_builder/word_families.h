@@ -38,7 +38,8 @@
 //   4. stem rules: "END>ENDING,ENDING,..." makes the words whose text is a
 //      word's text less END plus one of the endings that word's forms, with
 //      all their forms ("мя>мени,...": the Russian nouns in -мя, whose forms
-//      ru_RU writes as entries of their own).
+//      ru_RU writes as entries of their own), unless both words have a class
+//      and the classes differ.
 #pragma once
 
 #include <cstdint>
@@ -89,6 +90,8 @@ struct TWordKnowledge {
   std::function<bool(const std::u16string&, uint8_t)> MayBe;
   // True when the word has a sense of the class.
   std::function<bool(const std::u16string&, uint8_t)> Has;
+  // True when anything is known of the word.
+  std::function<bool(const std::u16string&)> Knows;
   // True when the word is a noun, verb or adverb of its own (a lemma of one
   // of those classes): it is no other word's form.
   std::function<bool(const std::u16string&)> StandsAlone;
