@@ -123,7 +123,10 @@ int main(int argc, char** argv) {
     knowledge.StandsAlone = [&](const std::u16string& word) {
       return wordNet.Has(word, posNoun) || wordNet.Has(word, posVerb) || wordNet.Has(word, posAdverb);
     };
-    knowledge.IrregularBases = [&](const std::u16string& word) { return wordNet.IrregularBases(word); };
+    knowledge.Bases = [&](const std::u16string& word) { return wordNet.Bases(word); };
+    knowledge.Irregular = [&](const std::u16string& form, const std::u16string& base) {
+      return wordNet.Irregular(form, base);
+    };
     knowledge.Joins = true;
   }
   TPlanCounts plan;
@@ -210,7 +213,7 @@ int main(int argc, char** argv) {
   std::printf(
       "%s: %zu stop words (Lingua %d, collection %d of %zu, %d left out as words of a subject, general %d); "
       "%s: %zu entries -> %d words (%lld with a part of speech, %d proper names, %d stop words added; %lld derived "
-      "words, %lld words one word's text, %lld entries another word's forms: %lld irregular, %lld by stem rules), "
+      "words, %lld words one word's text, %lld entries another word's forms: %lld by WordNet's lemmas, %lld by stem rules), "
       "%d lexemes, %d rules, %d endings, %d prefixes, %lld forms (%lld left out as no token), %lld entries without "
       "a form; %.1f s\n",
       name.c_str(), stopWords.size(), stopCounts.Lingua, stopCounts.Collection, stopSources.Collection.size(),

@@ -132,9 +132,28 @@ bool TWordNetClasses::Has(const std::u16string& word, uint8_t partOfSpeech) cons
   return false;
 }
 
-std::vector<std::u16string> TWordNetClasses::IrregularBases(const std::u16string& word) const {
-  const auto it = exceptionBases_.find(word);
-  return it == exceptionBases_.end() ? std::vector<std::u16string>() : it->second;
+bool TWordNetClasses::Irregular(const std::u16string& form, const std::u16string& base) const {
+  const auto it = exceptionBases_.find(form);
+  return it != exceptionBases_.end() && std::find(it->second.begin(), it->second.end(), base) != it->second.end();
+}
+
+std::vector<std::u16string> TWordNetClasses::Bases(const std::u16string& word) const {
+  std::vector<std::u16string> bases;
+  if (const auto it = exceptionBases_.find(word); it != exceptionBases_.end()) bases = it->second;
+  for (size_t c = 0; c < kClasses; ++c) {
+    for (const TDetachment& rule : kDetachments[c]) {
+      if (word.size() <= rule.Suffix.size() || word.compare(word.size() - rule.Suffix.size(), rule.Suffix.size(),
+                                                            rule.Suffix) != 0) {
+        continue;
+      }
+      std::u16string base = word.substr(0, word.size() - rule.Suffix.size());
+      base += rule.Ending;
+      const auto it = lemmas_.find(base);
+      if (it == lemmas_.end() || it->second[c].Senses < 0) continue;
+      if (std::find(bases.begin(), bases.end(), base) == bases.end()) bases.push_back(std::move(base));
+    }
+  }
+  return bases;
 }
 
 bool THunspellFlagClasses::Parse(std::string_view spec, const THunspellAffixes& affixes, std::string& error) {

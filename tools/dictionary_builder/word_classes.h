@@ -59,8 +59,11 @@ class TWordNetClasses {
   bool Has(const std::u16string& word, uint8_t partOfSpeech) const;
   // True when the word is a lemma of any class.
   bool Knows(const std::u16string& word) const { return lemmas_.count(word) != 0; }
-  // The bases the exception lists give an irregular form ("went": "go").
-  std::vector<std::u16string> IrregularBases(const std::u16string& word) const;
+  // The lemmas a form is an inflection of: those its exception lists give
+  // ("went": "go"), then those its detachment rules reach ("women": "woman").
+  std::vector<std::u16string> Bases(const std::u16string& word) const;
+  // True when the exception lists give the base of the form.
+  bool Irregular(const std::u16string& form, const std::u16string& base) const;
   size_t Size() const { return lemmas_.size(); }
 
  private:

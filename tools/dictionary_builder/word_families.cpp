@@ -197,30 +197,34 @@ class TPlanner {
     if (!knowledge_.Joins) return;
     for (size_t i = 0; i < words_.size(); ++i) {
       TPlannedWord& word = words_[i];
-      if (word.JoinedInto >= 0 || word.Forms.size() != 1) continue;
+      // A name ("Combs") is no form of a common word.
+      if (word.JoinedInto >= 0 || word.Forms.size() != 1 || word.ProperName) continue;
       if (knowledge_.StandsAlone && knowledge_.StandsAlone(word.Lemma)) continue;
-      int32_t target = -1;
-      bool irregular = false;
-      if (knowledge_.IrregularBases) {
-        for (const std::u16string& base : knowledge_.IrregularBases(word.Lemma)) {
-          target = Live(base, i);
-          if (target >= 0) {
-            irregular = true;
-            break;
-          }
-        }
+      // The words it is an inflection of: by WordNet, then by the source's
+      // own inflecting rules.
+      std::vector<int32_t> targets;
+      bool shortBase = false;
+      const auto candidate = [&](const std::u16string& base) {
+        const int32_t target = Live(base, i);
+        if (target < 0 || std::find(targets.begin(), targets.end(), target) != targets.end()) return;
+        targets.push_back(target);
+        shortBase |= base.size() < kShortestBase && !(knowledge_.Irregular && knowledge_.Irregular(word.Lemma, base));
+      };
+      if (knowledge_.Bases) {
+        for (const std::u16string& base : knowledge_.Bases(word.Lemma)) candidate(base);
       }
-      for (size_t a = 0; target < 0 && a < affixes_.Affixes().size(); ++a) {
-        const THunspellAffix& affix = affixes_.Affixes()[a];
+      const bool irregular = !targets.empty();
+      for (const THunspellAffix& affix : affixes_.Affixes()) {
         if (affix.Prefix || !InflectsSomeClass(affix.Flag)) continue;
         const std::u16string append = Lower(affix.Append);
         if (append.empty() || !EndsWith(word.Lemma, append) || word.Lemma.size() <= append.size()) continue;
         const std::u16string base = word.Lemma.substr(0, word.Lemma.size() - append.size()) + Lower(affix.Strip);
-        if (base.size() < kShortestBase || !affix.Condition.MatchesEnd(base) || !Inflects(affix.Flag, base, true)) {
-          continue;
-        }
-        target = Live(base, i);
+        if (!affix.Condition.MatchesEnd(base) || !Inflects(affix.Flag, base, true)) continue;
+        candidate(base);
       }
+      // A form of two words ("does": "do" and "doe") stays a word of its own.
+      if (targets.size() != 1 || shortBase) continue;
+      const int32_t target = targets.front();
       if (target < 0) continue;
       Join(i, static_cast<size_t>(target));
       ++counts_.Joined;

@@ -29,12 +29,15 @@
 //   3. joins, when a WordNet is given: an entry without forms of its own that
 //      is a regular inflection of another word by the source's own inflecting
 //      rules ("activities" of "activity", which en_US writes apart because
-//      their prefixes differ; "named" of "name") or an irregular one by
-//      WordNet's exception lists ("went" of "go", "children" of "child") is
-//      that word's form, unless WordNet knows it as a noun, verb or adverb
+//      their prefixes differ; "named" of "name") or by WordNet's exception
+//      lists and detachment rules ("went" of "go", "children" of "child",
+//      "women" of "woman") is
+//      that word's form, unless it is a name ("Combs"), a form of two words
+//      ("does": "do" and "doe") or WordNet knows it as a noun, verb or adverb
 //      of its own ("means", "species", "glasses", "after"); the word it is a
-//      form of has at least three letters and a sense of the class its rule
-//      inflects;
+//      form of has a sense of the class its rule inflects and, unless the
+//      exception lists name it, at least three letters ("his" is no form of
+//      "hi");
 //   4. stem rules: "END>ENDING,ENDING,..." makes the words whose text is a
 //      word's text less END plus one of the endings that word's forms, with
 //      all their forms ("мя>мени,...": the Russian nouns in -мя, whose forms
@@ -95,8 +98,12 @@ struct TWordKnowledge {
   // True when the word is a noun, verb or adverb of its own (a lemma of one
   // of those classes): it is no other word's form.
   std::function<bool(const std::u16string&)> StandsAlone;
-  // The bases of an irregular form (WordNet's exception lists).
-  std::function<std::vector<std::u16string>(const std::u16string&)> IrregularBases;
+  // The lemmas a form is an inflection of (WordNet's exception lists and
+  // detachment rules).
+  std::function<std::vector<std::u16string>(const std::u16string&)> Bases;
+  // True when the form is an irregular one of the base (WordNet's exception
+  // lists): a base of any length.
+  std::function<bool(const std::u16string&, const std::u16string&)> Irregular;
   // Joins are made only when the knowledge is there.
   bool Joins = false;
 };
@@ -117,7 +124,7 @@ struct TPlanCounts {
   int64_t Derived = 0;       // derived words made
   int64_t Merged = 0;        // words that were one word's text
   int64_t Joined = 0;        // entries joined as another word's forms
-  int64_t JoinedIrregular = 0;  // of them by the exception lists
+  int64_t JoinedIrregular = 0;  // of them by WordNet's lemmas
   int64_t JoinedByStem = 0;  // of them by the stem rules
   int64_t NoToken = 0;       // forms left out: the parser never meets them as one token
 };
