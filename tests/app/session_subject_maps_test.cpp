@@ -288,5 +288,53 @@ TEST_F(SessionSubjectMaps, MapsShowTheSubjectNotTheLanguage) {
   }
 }
 
+// A project saved with another build of a dictionary (the dictionaries list
+// held another header for english.dws when it was saved, as a project saved
+// before the dictionaries were rebuilt) opens and shows its documents and the
+// map of its query over them: the query, a text, is read anew; the keys it
+// stored as the old file's local indexes name no word (they would name other
+// words of the rebuilt file).
+TEST_F(SessionSubjectMaps, AProjectSavedWithAnotherDictionaryOpensWithItsDocuments) {
+  test::TLoopbackSearch t(std::chrono::milliseconds(0), test::CopyShippedDictionaries);
+  ASSERT_TRUE(t.created);
+  TManualEngine engine(t.server, t.server.Url(""));
+  TKestruneSession& s = *t.session;
+  s.Config.LinksToDownload = kLinks;
+  s.Config.Settings.askforsave = false;
+  engine.Match("en", {u"user"});
+  t.Search(u"user");
+  const size_t documents = s.Project.Documents.size();
+  ASSERT_GT(documents, 10u);
+  const int32_t user = s.ContentMap.Steps().GetCurrent()[kKindQuery].at(0).Key.Id;
+  // The header the list holds for english.dws when the project is saved: that
+  // of a file with another word count.
+  auto english = std::find_if(s.Config.DictionaryList.begin(), s.Config.DictionaryList.end(),
+                              [](const TDictionaryEntry& e) { return e.FileName == "english.dws"; });
+  ASSERT_NE(english, s.Config.DictionaryList.end());
+  const TWDFileHeader header = english->Header;
+  english->Header.WordCount -= 1000;
+  const std::u16string file = t.program.Dir().WFile("older.kqp");
+  ASSERT_EQ(s.SaveProjectFile(file, false, u""), 0);
+  english->Header = header;
+
+  s.IBitmapButtonNewClick();
+  t.view.RunPosted();
+  ASSERT_TRUE(s.OpenProject(file));
+  t.view.RunPosted();
+  EXPECT_EQ(s.Project.Documents.size(), documents);
+  EXPECT_EQ(s.GetQueryText(), u"user");
+  const TControlKeyList& query = s.ContentMap.Steps().GetCurrent()[kKindQuery];
+  ASSERT_EQ(query.size(), 1u);
+  EXPECT_EQ(query[0].Key.Id, user);
+  size_t mapWords = 0;
+  for (const TKey& key : s.ContentMap.Keys()) mapWords += (key.Flags & (KF_QUERY | KF_HIDDEN)) == 0 ? 1 : 0;
+  EXPECT_GT(mapWords, 10u);
+  // The step's stored key named a word of the old file: it names none now.
+  ASSERT_EQ(s.Project.StepKeys.size(), 1u);
+  EXPECT_TRUE(s.Project.StepKeys[0].empty());
+  EXPECT_NE(test::ReadFileBytes(t.program.Dir().File("kestrune.log")).find("english.dws changed since the project was saved"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace kestrune
