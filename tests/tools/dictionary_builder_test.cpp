@@ -493,6 +493,22 @@ TEST(StopWords, TheCollectionGivesItsWordsThatNameNoSubject) {
   EXPECT_EQ(collection[7], u"cafés");
   std::vector<std::u16string> none;
   EXPECT_FALSE(ParseIsoStopWords(json, "it", none));
+  // Cut and malformed lists end the read.
+  const struct {
+    std::string_view json;
+    std::vector<std::u16string> words;
+  } cut[] = {
+      {"{\"en\":[\"ab\\", {u"ab"}},
+      {"{\"en\":[\"a\\uZZ\"]}", {u"auzz"}},
+      {"{\"en\":[\"unclosed", {u"unclosed"}},
+      {"{\"en\":", {}},
+      {"{\"en\"", {}},
+  };
+  for (const auto& c : cut) {
+    std::vector<std::u16string> words;
+    EXPECT_EQ(ParseIsoStopWords(c.json, "en", words), !c.words.empty()) << c.json;
+    EXPECT_EQ(words, c.words) << c.json;
+  }
 
   TDictionaryBuilder builder(9);
   const std::vector<THunspellForm> house = {Form(u"house", u"", 0, 0, u""), Form(u"house", u"", 0, 0, u"s")};

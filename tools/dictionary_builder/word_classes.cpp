@@ -265,23 +265,26 @@ bool ParseIsoStopWords(std::string_view json, std::string_view language, std::ve
       continue;
     }
     std::u16string word;
+    std::string bytes;  // a run of plain UTF-8 bytes
     for (++i; i < json.size() && json[i] != '"'; ++i) {
-      if (json[i] != '\\' || i + 1 >= json.size()) {
-        // A run of plain bytes up to the next quote or escape.
-        const size_t end = json.find_first_of("\"\\", i);
-        const size_t stop = end == std::string_view::npos ? json.size() : end;
-        word += platform::Utf8ToUtf16(json.substr(i, stop - i));
-        i = stop - 1;
+      if (json[i] != '\\') {
+        bytes.push_back(json[i]);
         continue;
       }
-      const char escaped = json[++i];
-      if (escaped == 'u' && i + 4 < json.size()) {
-        word.push_back(static_cast<char16_t>(std::stoi(std::string(json.substr(i + 1, 4)), nullptr, 16)));
+      word += platform::Utf8ToUtf16(bytes);
+      bytes.clear();
+      if (++i >= json.size()) break;
+      const char escaped = json[i];
+      unsigned unit = 0;
+      if (escaped == 'u' && i + 4 < json.size() &&
+          std::from_chars(json.data() + i + 1, json.data() + i + 5, unit, 16).ptr == json.data() + i + 5) {
+        word.push_back(static_cast<char16_t>(unit));
         i += 4;
       } else {
         word.push_back(static_cast<char16_t>(escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped));
       }
     }
+    word += platform::Utf8ToUtf16(bytes);
     ++i;  // the closing quote
     if (!word.empty()) words.push_back(platform::WideLowerCase(word));
   }
