@@ -736,6 +736,10 @@ class TKestruneSession : public IOptionsHost {
   // The project's dictionaries: the active ones must be in the dictionaries
   // folder; the list's activation follows them and the dictionaries load.
   bool LoadProjectDictionaries(const std::vector<TProjectDictionary>& dictionaries);
+  // True when the dictionaries folder's file of a project's dictionary is not
+  // the one the project was saved with (another header, author or
+  // description; or it cannot be read).
+  bool DictionaryFileChanged(const TProjectDictionary& saved) const;
   // The settings a project brought, and its engine found or warned about.
   void ApplyProjectSettings(const TProjectSettings& settings);
   void DeleteMarkedWords(bool makeStopWords);

@@ -734,8 +734,12 @@ void Log(const TProjectFileParts& parts, std::string_view line) {
 class TKeyResolver {
  public:
   TKeyResolver(const TPhraseWordDictionary& words, std::vector<int32_t> ownWords, int32_t phraseBase,
-               bool zeroIsDictionary)
-      : words_(words), ownWords_(std::move(ownWords)), phraseBase_(phraseBase), zeroIsDictionary_(zeroIsDictionary) {
+               bool zeroIsDictionary, std::unordered_set<int32_t> changed)
+      : words_(words),
+        ownWords_(std::move(ownWords)),
+        phraseBase_(phraseBase),
+        zeroIsDictionary_(zeroIsDictionary),
+        changed_(std::move(changed)) {
     for (int32_t i = 0; i < words.FileCount(); ++i) fileIds_.insert(words.FileRange(i).ID);
   }
   // The identifier, -1 when the key names nothing.
@@ -749,10 +753,11 @@ class TKeyResolver {
     return Word(key.Dictionary, key.Index);
   }
   // A word by its dictionary id and local index; -1 when none (also a word
-  // of a dictionary not loaded).
+  // of a dictionary not loaded, or of one whose file changed since the save).
   int32_t Word(int32_t dictionary, int32_t local) const {
     if (local < 0) return -1;
     if (dictionary != 0 || zeroIsDictionary_) {
+      if (changed_.count(dictionary) != 0) return -1;
       if (fileIds_.count(dictionary) != 0) return words_.GlobalWordIndex(dictionary, local, true);
       if (dictionary != 0) return -1;
     }
@@ -774,8 +779,22 @@ class TKeyResolver {
   std::vector<int32_t> ownWords_;
   int32_t phraseBase_;
   bool zeroIsDictionary_;
+  std::unordered_set<int32_t> changed_;
   std::unordered_set<int32_t> fileIds_;
 };
+
+// The ids of the active dictionaries whose files changed since the save.
+std::unordered_set<int32_t> ChangedDictionaries(const TProjectData& data, const TProjectFileParts& parts) {
+  std::unordered_set<int32_t> changed;
+  if (!data.HasDictionaries || !parts.DictionaryChanged) return changed;
+  for (const TProjectDictionary& d : data.Dictionaries) {
+    if (!d.Active || !parts.DictionaryChanged(d)) continue;
+    changed.insert(d.Header.DictID);
+    Log(parts, "Project: the dictionary " + platform::Utf16ToUtf8(d.FileName) +
+                   " changed since the project was saved; the keys stored as its words are dropped");
+  }
+  return changed;
+}
 
 // True when the project lists an active dictionary whose header has the id 0.
 bool ListsDictionaryZero(const TProjectData& data) {
@@ -840,7 +859,8 @@ bool ApplyV4(TProjectData& data, TProjectFileParts& parts) {
   ownWords.reserve(data.OwnWords.size());
   for (const std::u16string& text : data.OwnWords) ownWords.push_back(words.AddWord(text, 0, -1));
   const int32_t phrasesBefore = words.PhraseCount();
-  const TKeyResolver resolver(words, ownWords, phrasesBefore, ListsDictionaryZero(data));
+  const TKeyResolver resolver(words, ownWords, phrasesBefore, ListsDictionaryZero(data),
+                              ChangedDictionaries(data, parts));
   if (!data.Phrases.empty()) {
     // A phrase's words are found as the keys' words are: a word of no
     // loaded file is the own word of that local index.

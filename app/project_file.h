@@ -28,7 +28,10 @@
 // A key is Integer index + SmallInt dictionary id: a word's local index with
 // its file's id (own words: id 0, index i is word i of tag 0x4010), a phrase's
 // index with id -12. The reader takes the tags in any order, skips unknown
-// ones (and a known one met again), and rejects versions 1 to 3.
+// ones (and a known one met again), and rejects versions 1 to 3. A key of a
+// dictionary whose file changed since the save (another header than tag
+// 0x4000 keeps) names no word: a local index of a rebuilt file is another
+// word.
 //
 // A damaged framed file gives what could be read of it: a block the writer
 // always writes that is missing, cut, or holds fewer records than it says
@@ -224,6 +227,12 @@ struct TProjectFileParts {
   bool DictionariesRefused = false;
   // Set by a read: what the file lacked (TProjectData::Losses).
   std::vector<TProjectLoss> Losses;
+  // Reading (optional): true when the file of a dictionary the project lists
+  // is no longer the one the project was saved with (its header or texts
+  // differ from those the project keeps): the keys stored as its words'
+  // local indexes name other words now, and the read drops them (the query,
+  // the stop words and the own words are texts and read anew).
+  std::function<bool(const TProjectDictionary&)> DictionaryChanged;
 };
 
 // ---- writing ----

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -95,6 +96,7 @@ TProjectFileParts TKestruneSession::ProjectFileParts() {
     return memory && IContextMS1.LoadFromProjectStream(*memory) == 0;
   };
   parts.LoadForms = [this](TStream& stream) { return FormsStore.LoadFromStream(stream) == 0; };
+  parts.DictionaryChanged = [this](const TProjectDictionary& d) { return DictionaryFileChanged(d); };
   parts.Refused = [this](std::string_view url) { return IsCommandAddress(url); };
   parts.Log = [](std::string_view line) { LogFile.Log(std::string(line)); };
   return parts;
@@ -121,6 +123,19 @@ bool TKestruneSession::LoadProjectDictionaries(const std::vector<TProjectDiction
   ProjectFile.Dictionaries = dictionaries;
   LoadDictionaries(true);
   return true;
+}
+
+bool TKestruneSession::DictionaryFileChanged(const TProjectDictionary& saved) const {
+  // A rebuilt dictionary numbers its words anew; its header (the word count
+  // among its fields) or its texts tell it from the file the project knew.
+  TIWordDictionary reader;
+  TWDFileHeader header;
+  std::u16string morphology, author, description;
+  if (!reader.ReadFileHeader(DictionariesFolder() + saved.FileName, header, morphology, author, description)) {
+    return true;
+  }
+  return std::memcmp(&header, &saved.Header, sizeof header) != 0 || author != saved.Author ||
+         description != saved.Description;
 }
 
 void TKestruneSession::ApplyProjectSettings(const TProjectSettings& settings) {

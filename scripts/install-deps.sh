@@ -65,11 +65,27 @@ for p in "${packages[@]}"; do
   fi
 done
 
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+# The shipped stop-word lists also take words from the npm registry's
+# stopwords-iso (MIT), installed where the build looks for it
+# (KESTRUNE_NPM_DIR in tools/CMakeLists.txt); npm from Debian when the machine
+# has none.
+npm_dir=/usr/local/lib/kestrune/npm
+npm_packages=(stopwords-iso@1.1.0)
+if [ ! -f "$npm_dir/node_modules/stopwords-iso/stopwords-iso.json" ] && ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ ! -f "$npm_dir/node_modules/stopwords-iso/stopwords-iso.json" ]; then
+  echo "Installing from npm: ${npm_packages[*]}"
+  $sudo mkdir -p "$npm_dir"
+  $sudo npm install --prefix "$npm_dir" --no-save --no-package-lock --no-audit --no-fund "${npm_packages[@]}"
 fi

@@ -1,8 +1,9 @@
 // The dictionaries the program ships, as the build made them: the English and
 // Russian word dictionaries load with their lexicons and merge, inflected forms
 // resolve to the forms of their word, stop words are marked from the stop-word
-// lists, parts of speech are set where the source gives them, and the forms of
-// a sample of entries equal what Hunspell's own unmunch expands.
+// lists, parts of speech are set where the source gives them, a word's forms
+// are its inflections and not its derivations, and every form Hunspell's own
+// unmunch expands from a sample of entries is a form of one of our words.
 //
 // The files are looked for in KESTRUNE_DICTIONARIES (environment) or the
 // build's data folder. A sanitizer build uses the normal build's files and
@@ -179,7 +180,7 @@ TEST_F(ShippedDictionaries, LoadWithTheirLexiconsAndMerge) {
 TEST_F(ShippedDictionaries, InflectedFormsResolveToTheirWord) {
   // (form, initial form of its word)
   const std::vector<std::pair<std::u16string, std::u16string>> cases = {
-      {u"houses", u"house"},   {u"housing", u"house"},   {u"housed", u"house"},    {u"rehoused", u"house"},
+      {u"houses", u"house"},   {u"housing", u"house"},   {u"housed", u"house"},    {u"rehoused", u"rehouse"},
       {u"cats", u"cat"},       {u"flies", u"fly"},       {u"walked", u"walk"},     {u"happier", u"happy"},
       {u"paris", u"paris"},    {u"дома", u"дом"},        {u"домами", u"дом"},      {u"книгу", u"книга"},
       {u"столами", u"стол"},   {u"читали", u"читать"},   {u"читаю", u"читать"},    {u"читая", u"читать"},
@@ -193,16 +194,78 @@ TEST_F(ShippedDictionaries, InflectedFormsResolveToTheirWord) {
     }
     EXPECT_TRUE(found) << Utf16ToUtf8(form) << " should be a form of " << Utf16ToUtf8(lemma);
   }
-  // The forms the source gives "house" (en_US: house/ASGD), all in lower case.
+  // The forms the source's inflecting affixes give "house" (en_US:
+  // house/ASGD), all in lower case; the prefix re- (A) derives "rehouse", a
+  // word of its own with the same inflections.
   TWDWord* house = WordOf(u"house");
   ASSERT_NE(house, nullptr);
-  EXPECT_EQ(FormsOf(house), (std::set<std::u16string>{u"house", u"houses", u"housing", u"housed", u"rehouse",
-                                                      u"rehouses", u"rehousing", u"rehoused"}));
+  EXPECT_EQ(FormsOf(house), (std::set<std::u16string>{u"house", u"houses", u"housing", u"housed"}));
+  TWDWord* rehouse = WordOf(u"rehouse");
+  ASSERT_NE(rehouse, nullptr);
+  EXPECT_EQ(FormsOf(rehouse), (std::set<std::u16string>{u"rehouse", u"rehouses", u"rehousing", u"rehoused"}));
   // Forms the parser never meets as one token are left out; an unknown
   // inflection finds nothing.
   EXPECT_TRUE(Readings(u"house's").empty());
   EXPECT_TRUE(Readings(u"housz").empty());
   EXPECT_TRUE(Readings(u"House").empty());  // stored and looked up in lower case
+}
+
+// One word, one lexeme: a word's forms are its inflections (plural, cases,
+// tenses and participles, comparison), also where the source writes them as
+// entries of their own or on irregular stems; a derivation is a word of its
+// own.
+TEST_F(ShippedDictionaries, AWordsFormsAreItsInflectionsNotItsDerivations) {
+  const struct {
+    const char16_t* a;
+    const char16_t* b;
+    bool oneWord;
+  } cases[] = {
+      // derivations: prefixes and derivational suffixes
+      {u"move", u"removing", false},
+      {u"move", u"remove", false},
+      {u"apply", u"application", false},
+      {u"apply", u"applications", false},
+      {u"public", u"publicly", false},
+      {u"maintain", u"maintainer", false},
+      {u"install", u"installable", false},
+      {u"file", u"profile", false},
+      {u"source", u"resources", false},
+      {u"use", u"unused", false},
+      {u"численный", u"численно", false},    // the adverb in -о of an adjective without short forms
+      {u"сигнальный", u"сигнально", false},
+      // inflections, also those en_US writes as entries of their own
+      {u"activity", u"activities", true},
+      {u"name", u"named", true},
+      {u"specify", u"specified", true},
+      {u"remove", u"removing", true},
+      {u"application", u"applications", true},
+      {u"go", u"went", true},
+      {u"child", u"children", true},
+      {u"woman", u"women", true},
+      {u"fast", u"faster", true},
+      // Russian: the forms ru_RU writes as entries of their own
+      {u"имя", u"имена", true},
+      {u"имя", u"имён", true},
+      {u"имя", u"имени", true},
+      {u"время", u"времени", true},
+      {u"ваш", u"вашего", true},
+      {u"этот", u"это", true},
+      {u"красивый", u"красиво", true},        // the short neuter
+      {u"красивый", u"красивее", true},       // the comparative
+      {u"читать", u"читая", true},
+  };
+  for (const auto& c : cases) {
+    TWDWord* word = WordOf(c.a);
+    ASSERT_NE(word, nullptr) << Utf16ToUtf8(c.a);
+    EXPECT_EQ(FormsOf(word).count(c.b) != 0, c.oneWord)
+        << Utf16ToUtf8(c.a) << " / " << Utf16ToUtf8(c.b) << (c.oneWord ? ": one word" : ": two words");
+    // A derivation is a word of its own, found as such.
+    if (c.oneWord) continue;
+    EXPECT_FALSE(Readings(c.b).empty()) << Utf16ToUtf8(c.b);
+    for (const auto& [reading, text] : Readings(c.b)) {
+      EXPECT_NE(reading, word) << Utf16ToUtf8(c.b) << " reads as a form of " << Utf16ToUtf8(c.a);
+    }
+  }
 }
 
 TEST_F(ShippedDictionaries, StopWordsCarryTheirMark) {
@@ -226,10 +289,10 @@ TEST_F(ShippedDictionaries, StopWordsCarryTheirMark) {
 }
 
 TEST_F(ShippedDictionaries, PartsOfSpeechWhereTheSourceGivesThem) {
-  // English: WordNet's dominant class of the word, of irregular forms by its
-  // exception lists ("went") or detachment rules ("women"); Russian: the
-  // class of the entry's affix flags where it is one ("печь" is a noun and a
-  // verb, "злее" a comparative: no class).
+  // English: WordNet's dominant class of the word; an irregular form is a
+  // form of its word, whose class it reads as ("went" of "go", "women" of
+  // "woman"); Russian: the class of the entry's affix flags where it is one
+  // ("печь" is a noun and a verb, "злее" a comparative: no class).
   const std::vector<std::pair<std::u16string, uint8_t>> cases = {
       {u"house", kNoun},        {u"dictionary", kNoun},   {u"often", kAdverb},        {u"beautiful", kAdjective},
       {u"eat", kVerb},          {u"went", kVerb},         {u"women", kNoun},          {u"firemen", kNoun},
@@ -238,6 +301,7 @@ TEST_F(ShippedDictionaries, PartsOfSpeechWhereTheSourceGivesThem) {
   };
   for (const auto& [text, pos] : cases) {
     TWDWord* word = WordOf(text);
+    if (word == nullptr && Readings(text).size() == 1) word = Readings(text)[0].first;
     ASSERT_NE(word, nullptr) << Utf16ToUtf8(text);
     EXPECT_EQ(word->GetPartOfSpeech(), pos) << Utf16ToUtf8(text);
     if (word->GetGroup() >= 0) {
@@ -247,10 +311,10 @@ TEST_F(ShippedDictionaries, PartsOfSpeechWhereTheSourceGivesThem) {
 }
 
 // The German, French, Italian and Russian lists leave the English words spelt
-// like their stop words ("die", "war", "man", "hat", "son", "come", "will")
-// alone: after them, the English words marked are those the English list
-// marked. Their stop words that no loaded dictionary holds join the dictionary
-// as words of their language.
+// like their stop words ("die", "war", "man", "hat", "son") alone: after them,
+// the English words marked are those the English list marked. Their stop
+// words that no loaded dictionary holds join the dictionary as words of their
+// language.
 TEST_F(ShippedDictionaries, StopListsOfOtherLanguagesLeaveEnglishWordsAlone) {
   const std::string folder = ShippedFolder();
   TIMorphologyEngineFull engine;
@@ -277,7 +341,7 @@ TEST_F(ShippedDictionaries, StopListsOfOtherLanguagesLeaveEnglishWordsAlone) {
                             << (more.empty() ? "" : more[0]);
   TWordVariants list;
   TAffixIndexes scratch;
-  for (std::u16string_view text : {u"die", u"war", u"man", u"hat", u"son", u"come", u"will"}) {
+  for (std::u16string_view text : {u"die", u"war", u"man", u"hat", u"son"}) {
     const int32_t n = english.Search(text, list, 0, scratch);
     ASSERT_GT(n, 0) << Utf16ToUtf8(text);
     for (int32_t i = 0; i < n; ++i) {
@@ -427,12 +491,14 @@ std::vector<std::set<std::u16string>> Unmunch(const std::string& affix,
   return forms;
 }
 
-// A sample of roots (every 97th, spread over the whole list): the forms of
-// our word equal unmunch's for English. unmunch matches affix conditions byte
-// by byte and so misses forms of UTF-8 conditions with letter sets; for
-// Russian ours hold all of unmunch's. Hunspell itself accepts every form of
-// the sampled lower-case roots.
-TEST_F(ShippedDictionaries, ExpandedFormsEqualUnmunch) {
+// A sample of roots (every 97th, spread over the whole list): every form
+// Debian's unmunch expands from a root's entries is a form of one of our
+// words (the root's own word holds the inflections, a derived word such as
+// "rehouse" of "house" the derivation's; unmunch matches affix conditions
+// byte by byte and so misses forms of UTF-8 conditions with letter sets, which
+// ours hold too), and Hunspell itself accepts every form of the word the
+// sampled lower-case roots read as.
+TEST_F(ShippedDictionaries, EveryFormUnmunchExpandsIsAFormOfOurWords) {
   ASSERT_EQ(std::system("command -v unmunch >/dev/null && command -v hunspell >/dev/null"), 0)
       << "unmunch (hunspell-tools) or hunspell is not installed";
   test::TempDir dir;
@@ -458,7 +524,6 @@ TEST_F(ShippedDictionaries, ExpandedFormsEqualUnmunch) {
       lowerCase.try_emplace(key, true).first->second &= wide == key;
     }
     int32_t compared = 0;
-    int32_t unmunchMissed = 0;
     std::vector<std::string> accepted;
     std::vector<const std::vector<std::string>*> sampled;
     for (size_t i = 0; i < order.size(); i += 97) sampled.push_back(&entries[order[i]]);
@@ -468,16 +533,17 @@ TEST_F(ShippedDictionaries, ExpandedFormsEqualUnmunch) {
     for (size_t i = 0; i < order.size(); i += 97) {
       const std::u16string& root = order[i];
       const std::set<std::u16string>& expected = unmunched[i / 97];
+      for (const std::u16string& form : expected) {
+        const auto readings = Readings(form);
+        EXPECT_TRUE(std::any_of(readings.begin(), readings.end(), [&](const auto& r) { return r.second == form; }))
+            << language << " " << Utf16ToUtf8(root) << ": " << Utf16ToUtf8(form);
+      }
+      // The root's word, or the word the root is a form of ("activities" of
+      // "activity").
       TWDWord* word = WordOf(root);
+      if (word == nullptr && !Readings(root).empty()) word = Readings(root)[0].first;
       ASSERT_NE(word, nullptr) << Utf16ToUtf8(root);
       const std::set<std::u16string> ours = FormsOf(word);
-      if (language == "en_US") {
-        EXPECT_EQ(ours, expected) << language << " " << Utf16ToUtf8(root);
-      } else {
-        EXPECT_TRUE(std::includes(ours.begin(), ours.end(), expected.begin(), expected.end()))
-            << language << " " << Utf16ToUtf8(root);
-        unmunchMissed += static_cast<int32_t>(ours.size() - expected.size());
-      }
       if (lowerCase[root]) {
         for (const std::u16string& form : ours) accepted.push_back(Utf16ToUtf8(form));
       }
@@ -490,7 +556,6 @@ TEST_F(ShippedDictionaries, ExpandedFormsEqualUnmunch) {
         RunFilter("hunspell -i utf-8 -l -d '" + HunspellFolder() + "/" + language + "'", accepted, dir);
     EXPECT_TRUE(rejected.empty()) << language << ": Hunspell rejects " << rejected.size() << " forms, the first "
                                   << (rejected.empty() ? "" : rejected[0]);
-    if (language == "ru_RU") std::printf("ru_RU: %d sampled forms that unmunch misses\n", unmunchMissed);
   }
 }
 

@@ -13,7 +13,9 @@
 #include "tests/support/temp_dir.h"
 #include "tools/dictionary_builder/dictionary_builder.h"
 #include "tools/dictionary_builder/hunspell_expander.h"
+#include "tools/dictionary_builder/stop_words.h"
 #include "tools/dictionary_builder/word_classes.h"
+#include "tools/dictionary_builder/word_families.h"
 
 namespace kestrune {
 namespace {
@@ -358,6 +360,177 @@ TEST(WordClasses, PerlStopWordList) {
   ASSERT_TRUE(ReadPerlStopWords(dir.File("XX.pm"), words));
   EXPECT_EQ(words, (std::vector<std::u16string>{u"a", u"about", u"above", u"и"}));
   EXPECT_FALSE(ReadPerlStopWords(dir.File("none.pm"), words));
+}
+
+// The words of a small word list as planned: each word's lemma and its
+// forms, "lemma: form form ..." in the plan's order, joined words left out.
+std::vector<std::string> Plan(const std::string& aff, const std::string& dic, const std::string& roleSpec,
+                              const TWordKnowledge& knowledge, const std::string& stemRules = "") {
+  THunspellAffixes affixes;
+  EXPECT_EQ(affixes.LoadFromBytes(aff), 0) << affixes.Error();
+  std::vector<THunspellEntry> entries;
+  ParseHunspellDictionary(dic, affixes, entries);
+  THunspellExpander expander(affixes);
+  TAffixRoles roles;
+  std::string error;
+  EXPECT_TRUE(roles.Parse(roleSpec, affixes, error)) << error;
+  std::vector<TStemRule> rules;
+  EXPECT_TRUE(ParseStemRules(stemRules, rules, error)) << error;
+  std::vector<TWordSource> sources;
+  std::unordered_set<std::u16string> forbidden;
+  GroupWordSources(entries, expander, [](const THunspellEntry&, const std::u16string&) { return uint8_t{0}; }, sources,
+                   forbidden);
+  TPlanCounts counts;
+  std::vector<std::string> out;
+  for (const TPlannedWord& word :
+       PlanWords(entries, sources, expander, affixes, roles, knowledge, rules, forbidden, counts)) {
+    if (word.JoinedInto >= 0) continue;
+    std::string line = Utf16ToUtf8(word.Lemma) + ":";
+    std::set<std::string> forms;
+    for (const THunspellForm& form : word.Forms) {
+      // Each form is constructed from the word's root (in lower case).
+      const std::u16string text = platform::WideLowerCase(form.Text);
+      EXPECT_EQ(platform::WideLowerCase(form.Prefix) +
+                    word.Root.substr(form.FrontStrip, word.Root.size() - form.FrontStrip - form.BackStrip) +
+                    platform::WideLowerCase(form.Tail),
+                text);
+      forms.insert(Utf16ToUtf8(text));
+    }
+    EXPECT_EQ(Utf16ToUtf8(platform::WideLowerCase(word.Forms.front().Text)), Utf16ToUtf8(word.Lemma));
+    for (const std::string& form : forms) line += " " + form;
+    out.push_back(line);
+  }
+  return out;
+}
+
+// One word, one lexeme: affixes that derive make words of their own,
+// entries the source writes apart join the word they are a form of.
+TEST(WordFamilies, InflectingAffixesMakeFormsDerivingOnesMakeWords) {
+  const std::string english =
+      "PFX A Y 1\nPFX A 0 re .\n"
+      "SFX S Y 2\nSFX S y ies [^aeiou]y\nSFX S 0 s [^y]\n"
+      "SFX D Y 3\nSFX D 0 d e\nSFX D y ied [^aeiou]y\nSFX D 0 ed [^ey]\n"
+      "SFX G Y 2\nSFX G e ing e\nSFX G 0 ing [^e]\n"
+      "SFX N Y 1\nSFX N y ication y\n"
+      "SFX X Y 1\nSFX X y ications y\n"
+      "SFX R Y 2\nSFX R 0 r e\nSFX R 0 er [^e]\n";
+  const std::string roles = "derive:AN plural-of-derived:X inflect-nouns-verbs:S inflect-verbs:DG inflect-adjectives:R";
+  // What a WordNet knows: the classes of a few words, a noun of its own, an
+  // irregular form.
+  TWordKnowledge knowledge;
+  const std::map<std::u16string, std::set<uint8_t>> classes = {
+      {u"move", {posVerb}},        {u"remove", {posVerb}},   {u"apply", {posVerb}},  {u"activity", {posNoun}},
+      {u"reactivity", {posNoun}},
+      {u"fast", {posAdjective}},   {u"name", {posNoun, posVerb}}, {u"means", {posNoun}}, {u"mean", {posVerb}},
+      {u"go", {posVerb}},          {u"do", {posVerb}},       {u"doe", {posNoun}},
+  };
+  knowledge.Knows = [&](const std::u16string& w) { return classes.count(w) != 0; };
+  knowledge.Has = [&](const std::u16string& w, uint8_t pos) { return classes.count(w) && classes.at(w).count(pos); };
+  knowledge.MayBe = [&](const std::u16string& w, uint8_t pos) { return !knowledge.Knows(w) || knowledge.Has(w, pos); };
+  knowledge.StandsAlone = [&](const std::u16string& w) { return knowledge.Has(w, posNoun) && w == u"means"; };
+  knowledge.Bases = [](const std::u16string& w) {
+    if (w == u"does") return std::vector<std::u16string>{u"doe", u"do"};
+    return w == u"went" ? std::vector<std::u16string>{u"go"} : std::vector<std::u16string>{};
+  };
+  knowledge.Irregular = [](const std::u16string& form, const std::u16string& base) {
+    return form == u"went" && base == u"go";
+  };
+  knowledge.Joins = true;
+  const struct {
+    const char* name;
+    std::string dic;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"a prefix derives a word with its own inflections", "1\nmove/ADG\n",
+       {"move: move moved moving", "remove: remove removed removing"}},
+      {"a derivation the list holds as an entry is that entry's word", "2\nmove/ADG\nremove/D\n",
+       {"move: move moved moving", "remove: remove removed removing"}},
+      {"a derivational suffix and its plural make one word", "1\napply/DNX\n",
+       {"apply: applied apply", "application: application applications"}},
+      {"-er compares an adjective and derives from a verb", "2\nfast/R\nmove/R\n",
+       {"fast: fast faster", "move: move", "mover: mover"}},
+      {"an entry that is a regular inflection of another word joins it", "2\nactivity/A\nactivities/A\n",
+       {"activity: activities activity", "reactivity: reactivities reactivity"}},
+      {"an entry that is a form by the word's own flags joins it", "2\nname/DS\nnamed\n",
+       {"name: name named names"}},
+      {"a noun of its own stays a word", "2\nmean/S\nmeans\n", {"mean: mean means", "means: means"}},
+      {"an irregular form joins its word", "2\ngo\nwent\n", {"go: go went"}},
+      {"a form of two words stays a word of its own", "3\ndo/G\ndoe/S\ndoes\n",
+       {"do: do doing", "doe: doe does", "does: does"}},
+      {"a name joins no common word", "2\nactivity\nActivities\n", {"activity: activity", "activities: activities"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Plan(english, c.dic, roles, knowledge), c.words) << c.name;
+  }
+  // Without a role every affix inflects, as before there were roles.
+  EXPECT_EQ(Plan(english, "1\nmove/ADG\n", "", knowledge),
+            (std::vector<std::string>{"move: move moved moving remove removed removing"}));
+  // Stem rules join the entries a source writes apart, unless the classes
+  // differ.
+  const std::string russian = "SET UTF-8\nSFX O Y 1\nSFX O а ам а\n";
+  EXPECT_EQ(Plan(russian, "4\nимя\nимени\nимена/O\nимён\n", "", TWordKnowledge{}, "мя>мени,мена,мён"),
+            (std::vector<std::string>{"имя: имена именам имени имя имён"}));
+  // A malformed rule or role is refused.
+  std::vector<TStemRule> rules;
+  std::string error;
+  EXPECT_FALSE(ParseStemRules("мя", rules, error));
+  THunspellAffixes affixes;
+  ASSERT_EQ(affixes.LoadFromBytes(english), 0);
+  EXPECT_FALSE(TAffixRoles().Parse("derive:Q", affixes, error));
+  EXPECT_FALSE(TAffixRoles().Parse("transform:A", affixes, error));
+  EXPECT_FALSE(TAffixRoles().Parse("derive:A inflect:A", affixes, error));
+}
+
+// The stop list: Lingua's words, the collection's words that name no
+// subject, our general words, less the words that are never stop words.
+TEST(StopWords, TheCollectionGivesItsWordsThatNameNoSubject) {
+  const std::string json =
+      "{\"de\":[\"der\"],\"en\":[\"the\",\"also\",\"ae\",\"house\",\"houses\",\"paris\",\"however\","
+      "\"caf\\u00e9s\",\"mother\"], \"ru\": [\"это\"]}";
+  std::vector<std::u16string> collection;
+  ASSERT_TRUE(ParseIsoStopWords(json, "en", collection));
+  EXPECT_EQ(collection.size(), 9u);
+  EXPECT_EQ(collection[7], u"cafés");
+  std::vector<std::u16string> none;
+  EXPECT_FALSE(ParseIsoStopWords(json, "it", none));
+  // Cut and malformed lists end the read.
+  const struct {
+    std::string_view json;
+    std::vector<std::u16string> words;
+  } cut[] = {
+      {"{\"en\":[\"ab\\", {u"ab"}},
+      {"{\"en\":[\"a\\uZZ\"]}", {u"auzz"}},
+      {"{\"en\":[\"unclosed", {u"unclosed"}},
+      {"{\"en\":", {}},
+      {"{\"en\"", {}},
+  };
+  for (const auto& c : cut) {
+    std::vector<std::u16string> words;
+    EXPECT_EQ(ParseIsoStopWords(c.json, "en", words), !c.words.empty()) << c.json;
+    EXPECT_EQ(words, c.words) << c.json;
+  }
+
+  TDictionaryBuilder builder(9);
+  const std::vector<THunspellForm> house = {Form(u"house", u"", 0, 0, u""), Form(u"house", u"", 0, 0, u"s")};
+  builder.AddWord(u"house", posNoun, house);
+  builder.AddWord(u"paris", posUndefined, {Form(u"paris", u"", 0, 0, u"")}, true);
+  builder.AddWord(u"mother", posUndefined, {Form(u"mother", u"", 0, 0, u"")});
+  for (const char16_t* plain : {u"also", u"ae", u"however"}) builder.AddPlainWord(plain, posUndefined);
+  TStopSources sources;
+  sources.Lingua = {u"the", u"don't"};
+  sources.Collection = collection;
+  sources.General = {u"way"};
+  sources.Never = {u"mother"};
+  TStopCounts counts;
+  // "house" is a noun, "houses" its form, "paris" a name, "ae" a code, "cafés"
+  // unknown, "mother" never a stop word.
+  EXPECT_EQ(AssembleStopWords(builder, sources, counts),
+            (std::vector<std::u16string>{u"the", u"also", u"however", u"way"}));
+  EXPECT_EQ(counts.Lingua, 1);
+  EXPECT_EQ(counts.Collection, 2);
+  EXPECT_EQ(counts.General, 1);
+  EXPECT_EQ(counts.Added, 2);  // "the" and "way" join the dictionary
+  EXPECT_TRUE(builder.Knows(u"way"));
 }
 
 }  // namespace

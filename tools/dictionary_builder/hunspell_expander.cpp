@@ -121,6 +121,7 @@ void THunspellExpander::Suffixes(const std::u16string& root, const THunspellFlag
       one.Circumfix = HasFlag(inner.Continuation, circumfix);
       one.CrossProduct = inner.CrossProduct;
       one.Continuation = &inner.Continuation;
+      one.Flag = flag;
       // Outer suffixes named by the inner one's continuation flags.
       for (THunspellFlag next : inner.Continuation) {
         for (int32_t index2 : affixes_.SuffixesOf(next)) {
@@ -143,6 +144,8 @@ void THunspellExpander::Suffixes(const std::u16string& root, const THunspellFlag
           two.CrossProduct = inner.CrossProduct && second.CrossProduct;
           two.Continuation = &inner.Continuation;
           two.OuterContinuation = &second.Continuation;
+          two.Flag = flag;
+          two.OuterFlag = next;
           out.push_back(std::move(two));
         }
       }
@@ -172,7 +175,7 @@ void THunspellExpander::Expand(const THunspellEntry& entry, std::vector<THunspel
   std::vector<TSuffixed> suffixed;
   Suffixes(root, flags, suffixed);
   for (const TSuffixed& s : suffixed) {
-    if (!s.NeedsMore && !s.Circumfix) add({s.Text, u"", 0, s.BackStrip, s.Tail});
+    if (!s.NeedsMore && !s.Circumfix) add({s.Text, u"", 0, s.BackStrip, s.Tail, 0, s.Flag, s.OuterFlag});
   }
 
   // A prefix before a suffixed form: the prefix strips from the start of the
@@ -185,9 +188,10 @@ void THunspellExpander::Expand(const THunspellEntry& entry, std::vector<THunspel
     const int32_t strip = static_cast<int32_t>(prefix.Strip.size());
     const int32_t kept = size - s.BackStrip;
     if (strip <= kept) {
-      add({text, prefix.Append, strip, s.BackStrip, s.Tail});
+      add({text, prefix.Append, strip, s.BackStrip, s.Tail, prefix.Flag, s.Flag, s.OuterFlag});
     } else {
-      add({text, prefix.Append, kept, s.BackStrip, s.Tail.substr(static_cast<size_t>(strip - kept))});
+      add({text, prefix.Append, kept, s.BackStrip, s.Tail.substr(static_cast<size_t>(strip - kept)), prefix.Flag,
+           s.Flag, s.OuterFlag});
     }
   };
 
@@ -198,7 +202,7 @@ void THunspellExpander::Expand(const THunspellEntry& entry, std::vector<THunspel
       if (Blocks(prefix.Continuation)) continue;
       if (!HasFlag(prefix.Continuation, needAffix) && !HasFlag(prefix.Continuation, circumfix) &&
           prefix.Apply(root, fullStrip, text)) {
-        add({text, prefix.Append, static_cast<int32_t>(prefix.Strip.size()), 0, u""});
+        add({text, prefix.Append, static_cast<int32_t>(prefix.Strip.size()), 0, u"", prefix.Flag});
       }
       if (!prefix.CrossProduct) continue;
       for (const TSuffixed& s : suffixed) addPrefixed(prefix, s);

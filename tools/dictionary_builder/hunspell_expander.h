@@ -47,6 +47,11 @@ struct THunspellForm {
   int32_t FrontStrip = 0;  // root characters the prefix removed
   int32_t BackStrip = 0;   // root characters the suffixes removed
   std::u16string Tail;     // text the suffixes put after the kept part
+  // The flags of the affixes that made the form (0 none): the prefix, the
+  // inner suffix and the outer suffix.
+  THunspellFlag PrefixFlag = 0;
+  THunspellFlag SuffixFlag = 0;
+  THunspellFlag OuterSuffixFlag = 0;
 };
 
 class THunspellExpander {
@@ -71,6 +76,8 @@ class THunspellExpander {
     bool NeedsMore = false;     // an affix of it wants another affix
     bool Circumfix = false;     // a suffix of it is a circumfix part
     bool CrossProduct = false;  // every suffix allows a prefix
+    THunspellFlag Flag = 0;       // of the inner suffix
+    THunspellFlag OuterFlag = 0;  // of the outer suffix, 0 none
     const THunspellFlags* Continuation = nullptr;  // of the inner suffix
     const THunspellFlags* OuterContinuation = nullptr;
   };

@@ -7,6 +7,15 @@
 //       --name english --out data/dictionaries --author TEXT
 //       [--wordnet /usr/share/wordnet] [--flag-classes "noun:KJ verb:L ..."]
 //       [--stopwords EN.pm] [--description TEXT] [--proper-names yes]
+//       [--affix-roles "derive:AU plural-of-derived:X ..."]
+//       [--stem-rules "мя>мени,менем ..."]
+//       [--stopwords-iso stopwords-iso.json --iso-language en]
+//       [--general-words general_english.txt] [--never-stop "word word"]
+//
+// --affix-roles: which affix flags inflect and which derive words of their
+// own (tools/dictionary_builder/word_families.h); without it every flag
+// inflects. --stem-rules: words whose forms the source writes as entries of
+// their own.
 //
 // --proper-names yes: a word whose entries all hold capitals is a proper name
 // (TWDWord::kAttr1ProperName). Not for lists that write common nouns with a
@@ -31,7 +40,9 @@
 #include "platform/text.h"
 #include "tools/dictionary_builder/dictionary_builder.h"
 #include "tools/dictionary_builder/hunspell_expander.h"
+#include "tools/dictionary_builder/stop_words.h"
 #include "tools/dictionary_builder/word_classes.h"
+#include "tools/dictionary_builder/word_families.h"
 
 using namespace kestrune;
 
@@ -92,33 +103,46 @@ int main(int argc, char** argv) {
       },
       words, forbidden);
 
+  // Which affixes inflect and which derive, and the words the source writes
+  // apart that are forms of one word.
+  TAffixRoles roles;
+  std::string roleError;
+  if (!roles.Parse(args.count("affix-roles") ? args["affix-roles"] : "", affixes, roleError)) return Fail(roleError);
+  std::vector<TStemRule> stemRules;
+  if (!ParseStemRules(args.count("stem-rules") ? args["stem-rules"] : "", stemRules, roleError)) {
+    return Fail(roleError);
+  }
+  TWordKnowledge knowledge;
+  if (haveWordNet) {
+    knowledge.ClassOf = [&](const std::u16string& word) { return wordNet.Find(word); };
+    knowledge.MayBe = [&](const std::u16string& word, uint8_t pos) {
+      return !wordNet.Knows(word) || wordNet.Has(word, pos);
+    };
+    knowledge.Has = [&](const std::u16string& word, uint8_t pos) { return wordNet.Has(word, pos); };
+    knowledge.Knows = [&](const std::u16string& word) { return wordNet.Knows(word); };
+    knowledge.StandsAlone = [&](const std::u16string& word) {
+      return wordNet.Has(word, posNoun) || wordNet.Has(word, posVerb) || wordNet.Has(word, posAdverb);
+    };
+    knowledge.Bases = [&](const std::u16string& word) { return wordNet.Bases(word); };
+    knowledge.Irregular = [&](const std::u16string& form, const std::u16string& base) {
+      return wordNet.Irregular(form, base);
+    };
+    knowledge.Joins = true;
+  }
+  TPlanCounts plan;
+  const std::vector<TPlannedWord> planned =
+      PlanWords(entries, words, expander, affixes, roles, knowledge, stemRules, forbidden, plan);
+
   TDictionaryBuilder builder(language);
-  std::vector<THunspellForm> forms;
-  std::vector<THunspellForm> entryForms;
   int64_t withoutForms = 0;
   int64_t withClass = 0;
-  for (const TWordSource& word : words) {
-    forms.clear();
-    bool bare = false;
-    for (size_t index : word.Entries) {
-      expander.Expand(entries[index], entryForms);
-      for (THunspellForm& form : entryForms) {
-        if (forbidden.count(form.Text)) continue;
-        if (form.Prefix.empty() && form.Tail.empty() && form.FrontStrip == 0 && form.BackStrip == 0) {
-          if (bare) continue;
-          bare = true;
-          forms.insert(forms.begin(), std::move(form));
-        } else {
-          forms.push_back(std::move(form));
-        }
-      }
-    }
-    if (forms.empty()) {
-      ++withoutForms;
-      continue;
-    }
-    const int32_t result =
-        builder.AddWord(entries[word.Entries[0]].Word, word.PartOfSpeech, forms, markProperNames && word.ProperName);
+  for (const TPlannedWord& word : planned) {
+    if (word.JoinedInto >= 0) continue;
+    const bool properName = markProperNames && word.ProperName;
+    const int32_t result = word.Forms.size() == 1
+                               ? (IsTokenText(word.Lemma) ? builder.AddPlainWord(word.Lemma, word.PartOfSpeech, properName)
+                                                          : TDictionaryBuilder::kNoForms)
+                               : builder.AddWord(word.Root, word.PartOfSpeech, word.Forms, properName);
     if (result == TDictionaryBuilder::kLexiconFull) {
       return Fail("more than " + std::to_string(TDictionaryBuilder::kMaxLexemes) + " paradigms in " + args["dic"]);
     }
@@ -129,23 +153,31 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Stop words: the list as it stands (words the parser can meet), each in
-  // the dictionary.
-  std::vector<std::u16string> stopWords;
-  int32_t stopAdded = 0;
-  if (args.count("stopwords")) {
-    std::vector<std::u16string> list;
-    if (!ReadPerlStopWords(args["stopwords"], list)) return Fail("cannot read the stop words of " + args["stopwords"]);
-    std::unordered_set<std::u16string> seen;
-    for (const std::u16string& word : list) {
-      if (!IsTokenText(word) || !seen.insert(word).second) continue;
-      stopWords.push_back(word);
-      if (!builder.Knows(word)) {
-        builder.AddPlainWord(word, posUndefined);
-        ++stopAdded;
-      }
+  // Stop words from their sources (tools/dictionary_builder/stop_words.h).
+  TStopSources stopSources;
+  if (args.count("stopwords") && !ReadPerlStopWords(args["stopwords"], stopSources.Lingua)) {
+    return Fail("cannot read the stop words of " + args["stopwords"]);
+  }
+  if (args.count("stopwords-iso") &&
+      !ReadIsoStopWords(args["stopwords-iso"], args["iso-language"], stopSources.Collection)) {
+    return Fail("cannot read the stop words of \"" + args["iso-language"] + "\" in " + args["stopwords-iso"]);
+  }
+  if (args.count("general-words") && !ReadWordList(args["general-words"], stopSources.General)) {
+    return Fail("cannot read " + args["general-words"]);
+  }
+  if (args.count("never-stop")) {
+    for (std::string_view word : SplitFields(args["never-stop"])) {
+      stopSources.Never.insert(platform::WideLowerCase(platform::Utf8ToUtf16(word)));
     }
   }
+  if (haveWordNet) {
+    stopSources.OpenClass = [&](const std::u16string& word) {
+      return wordNet.Has(word, posNoun) || wordNet.Has(word, posVerb) || wordNet.Has(word, posAdjective);
+    };
+  }
+  TStopCounts stopCounts;
+  const std::vector<std::u16string> stopWords = AssembleStopWords(builder, stopSources, stopCounts);
+  const int32_t stopAdded = stopCounts.Added;
 
   std::string error;
   const std::u16string author = platform::Utf8ToUtf16(args["author"]);
@@ -179,13 +211,19 @@ int main(int argc, char** argv) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf(
-      "%s: %zu entries -> %d words (%lld with a part of speech, %d proper names, %d stop words added), %d lexemes, "
-      "%d rules, %d endings, %d prefixes, %lld forms (%lld left out as no token), %lld entries without a form; "
-      "%.1f s\n",
+      "%s: %zu stop words (Lingua %d, collection %d of %zu, %d left out as words of a subject, general %d); "
+      "%s: %zu entries -> %d words (%lld with a part of speech, %d proper names, %d stop words added; %lld derived "
+      "words, %lld words one word's text, %lld entries another word's forms: %lld by WordNet's lemmas, %lld by stem rules), "
+      "%d lexemes, %d rules, %d endings, %d prefixes, %lld forms (%lld left out as no token), %lld entries without "
+      "a form; %.1f s\n",
+      name.c_str(), stopWords.size(), stopCounts.Lingua, stopCounts.Collection, stopSources.Collection.size(),
+      stopCounts.CollectionLeft, stopCounts.General,
       name.c_str(), entries.size(), builder.Dictionary().Count(), static_cast<long long>(withClass), properNames,
-      stopAdded,
+      stopAdded, static_cast<long long>(plan.Derived), static_cast<long long>(plan.Merged),
+      static_cast<long long>(plan.Joined), static_cast<long long>(plan.JoinedIrregular),
+      static_cast<long long>(plan.JoinedByStem),
       builder.Engine().LexemeCount(), builder.Engine().RuleCount(), builder.Engine().EndingCount(),
       builder.Engine().PrefixCount(), static_cast<long long>(builder.FormCount()),
-      static_cast<long long>(builder.DroppedForms()), static_cast<long long>(withoutForms), seconds);
+      static_cast<long long>(builder.DroppedForms() + plan.NoToken), static_cast<long long>(withoutForms), seconds);
   return 0;
 }

@@ -81,7 +81,14 @@ bool TWordNetClasses::Load(const std::string& folder) {
       std::istringstream excLines(exceptions);
       while (std::getline(excLines, line)) {
         const std::vector<std::string_view> f = SplitFields(line);
-        if (!f.empty()) exceptions_.emplace(Lemma(f[0]), kWordNetClasses[c]);
+        if (f.empty()) continue;
+        const std::u16string form = Lemma(f[0]);
+        exceptions_.emplace(form, kWordNetClasses[c]);
+        std::vector<std::u16string>& bases = exceptionBases_[form];
+        for (size_t i = 1; i < f.size(); ++i) {
+          std::u16string base = Lemma(f[i]);
+          if (std::find(bases.begin(), bases.end(), base) == bases.end()) bases.push_back(std::move(base));
+        }
       }
     }
   }
@@ -114,6 +121,39 @@ uint8_t TWordNetClasses::Find(std::u16string_view word) const {
     }
   }
   return found;
+}
+
+bool TWordNetClasses::Has(const std::u16string& word, uint8_t partOfSpeech) const {
+  const auto it = lemmas_.find(word);
+  if (it == lemmas_.end()) return false;
+  for (size_t c = 0; c < kClasses; ++c) {
+    if (kWordNetClasses[c] == partOfSpeech) return it->second[c].Senses >= 0;
+  }
+  return false;
+}
+
+bool TWordNetClasses::Irregular(const std::u16string& form, const std::u16string& base) const {
+  const auto it = exceptionBases_.find(form);
+  return it != exceptionBases_.end() && std::find(it->second.begin(), it->second.end(), base) != it->second.end();
+}
+
+std::vector<std::u16string> TWordNetClasses::Bases(const std::u16string& word) const {
+  std::vector<std::u16string> bases;
+  if (const auto it = exceptionBases_.find(word); it != exceptionBases_.end()) bases = it->second;
+  for (size_t c = 0; c < kClasses; ++c) {
+    for (const TDetachment& rule : kDetachments[c]) {
+      if (word.size() <= rule.Suffix.size() || word.compare(word.size() - rule.Suffix.size(), rule.Suffix.size(),
+                                                            rule.Suffix) != 0) {
+        continue;
+      }
+      std::u16string base = word.substr(0, word.size() - rule.Suffix.size());
+      base += rule.Ending;
+      const auto it = lemmas_.find(base);
+      if (it == lemmas_.end() || it->second[c].Senses < 0) continue;
+      if (std::find(bases.begin(), bases.end(), base) == bases.end()) bases.push_back(std::move(base));
+    }
+  }
+  return bases;
 }
 
 bool THunspellFlagClasses::Parse(std::string_view spec, const THunspellAffixes& affixes, std::string& error) {
@@ -203,6 +243,71 @@ bool ReadPerlStopWords(const std::string& path, std::vector<std::u16string>& wor
     if (i > start) words.push_back(platform::WideLowerCase(platform::Utf8ToUtf16(list.substr(start, i - start))));
   }
   return !words.empty();
+}
+
+bool ParseIsoStopWords(std::string_view json, std::string_view language, std::vector<std::u16string>& words) {
+  const std::string key = "\"" + std::string(language) + "\"";
+  size_t at = json.find(key);
+  while (at != std::string_view::npos) {
+    size_t next = at + key.size();
+    while (next < json.size() && std::isspace(static_cast<unsigned char>(json[next]))) ++next;
+    if (next < json.size() && json[next] == ':') break;
+    at = json.find(key, at + 1);
+  }
+  if (at == std::string_view::npos) return false;
+  size_t i = json.find('[', at);
+  if (i == std::string_view::npos) return false;
+  const size_t before = words.size();
+  ++i;
+  while (i < json.size() && json[i] != ']') {
+    if (json[i] != '"') {
+      ++i;
+      continue;
+    }
+    std::u16string word;
+    std::string bytes;  // a run of plain UTF-8 bytes
+    for (++i; i < json.size() && json[i] != '"'; ++i) {
+      if (json[i] != '\\') {
+        bytes.push_back(json[i]);
+        continue;
+      }
+      word += platform::Utf8ToUtf16(bytes);
+      bytes.clear();
+      if (++i >= json.size()) break;
+      const char escaped = json[i];
+      unsigned unit = 0;
+      if (escaped == 'u' && i + 4 < json.size() &&
+          std::from_chars(json.data() + i + 1, json.data() + i + 5, unit, 16).ptr == json.data() + i + 5) {
+        word.push_back(static_cast<char16_t>(unit));
+        i += 4;
+      } else {
+        word.push_back(static_cast<char16_t>(escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped));
+      }
+    }
+    word += platform::Utf8ToUtf16(bytes);
+    ++i;  // the closing quote
+    if (!word.empty()) words.push_back(platform::WideLowerCase(word));
+  }
+  return words.size() > before;
+}
+
+bool ReadIsoStopWords(const std::string& path, std::string_view language, std::vector<std::u16string>& words) {
+  std::string bytes;
+  return ReadAll(path, bytes) && ParseIsoStopWords(bytes, language, words);
+}
+
+bool ReadWordList(const std::string& path, std::vector<std::u16string>& words) {
+  std::string bytes;
+  if (!ReadAll(path, bytes)) return false;
+  std::istringstream lines(bytes);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    for (std::string_view word : SplitFields(line)) {
+      words.push_back(platform::WideLowerCase(platform::Utf8ToUtf16(word)));
+    }
+  }
+  return true;
 }
 
 }  // namespace kestrune

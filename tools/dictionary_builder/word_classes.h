@@ -54,6 +54,16 @@ class TWordNetClasses {
   bool Load(const std::string& folder);
   // posUndefined when WordNet does not know the (lower-case) word.
   uint8_t Find(std::u16string_view word) const;
+  // True when the word is a lemma of the class (noun, verb, adjective or
+  // adverb).
+  bool Has(const std::u16string& word, uint8_t partOfSpeech) const;
+  // True when the word is a lemma of any class.
+  bool Knows(const std::u16string& word) const { return lemmas_.count(word) != 0; }
+  // The lemmas a form is an inflection of: those its exception lists give
+  // ("went": "go"), then those its detachment rules reach ("women": "woman").
+  std::vector<std::u16string> Bases(const std::u16string& word) const;
+  // True when the exception lists give the base of the form.
+  bool Irregular(const std::u16string& form, const std::u16string& base) const;
   size_t Size() const { return lemmas_.size(); }
 
  private:
@@ -69,6 +79,7 @@ class TWordNetClasses {
   };
   std::unordered_map<std::u16string, std::array<TScore, kClasses>> lemmas_;
   std::unordered_map<std::u16string, uint8_t> exceptions_;
+  std::unordered_map<std::u16string, std::vector<std::u16string>> exceptionBases_;
 };
 
 // The parts of speech that the affix flags of a Hunspell dictionary's entries
@@ -98,5 +109,16 @@ uint8_t PartOfSpeechOfMorphology(std::u16string_view morphology);
 // The words of a Lingua::StopWords module (the qw(...) list of its
 // _stopwords); false when the file cannot be read or holds no list.
 bool ReadPerlStopWords(const std::string& path, std::vector<std::u16string>& words);
+
+// The words of one language ("en", "ru", ...) of the stopwords-iso collection
+// (its stopwords-iso.json: an object of arrays of strings by language code),
+// in lower case; false when the file cannot be read or lacks the language.
+bool ReadIsoStopWords(const std::string& path, std::string_view language, std::vector<std::u16string>& words);
+// The same over the file's text (tests).
+bool ParseIsoStopWords(std::string_view json, std::string_view language, std::vector<std::u16string>& words);
+
+// The words of a word list of ours: blank-separated, "#" comments to the end
+// of a line, in lower case; false when the file cannot be read.
+bool ReadWordList(const std::string& path, std::vector<std::u16string>& words);
 
 }  // namespace kestrune

@@ -188,6 +188,66 @@ TEST(ProjectFile, SaveAndOpenKeepTheProject) {
   }
 }
 
+// A dictionary rebuilt since the save numbers its words anew: a key stored as
+// a local index of it would name another word, so its keys name none; the
+// own words, read from their texts, stay. A dictionary that only grew at its
+// end keeps the keys its words had.
+TEST(ProjectFile, TheKeysOfADictionaryRebuiltSinceTheSaveNameNoWord) {
+  const struct {
+    const char* name;
+    std::vector<std::u16string> words;  // the file opened
+    bool changed;                       // the session's verdict on it
+    std::vector<std::u16string> firstStep, secondStep, scope;
+  } cases[] = {
+      {"grown at its end", {u"walk", u"talk", u"house", u"stroll"}, false, {u"walk=1"},
+       {u"kestrel=1", u"walk kestrel=1"}, {u"walk=1"}},
+      {"rebuilt", {u"house", u"stroll", u"walk", u"talk"}, true, {}, {u"kestrel=1", u"? kestrel=1"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScripted scripted;
+    const std::u16string file = scripted.Save(false);
+    DictionaryFile(scripted.dir, "en.dws", c.words);
+    TSide opened;
+    ASSERT_EQ(opened.words.LoadFromFile(scripted.dir.WFile("en.dws")), 0);
+    TProjectFileParts parts = opened.Parts();
+    std::vector<std::u16string> asked;
+    parts.DictionaryChanged = [&](const TProjectDictionary& d) {
+      asked.push_back(d.FileName);
+      return c.changed;
+    };
+    ASSERT_EQ(OpenProjectFile(file, parts), TProjectOpen::Loaded);
+    EXPECT_EQ(asked, (std::vector<std::u16string>{u"en.dws"}));
+    ASSERT_EQ(opened.project.StepKeys.size(), 2u);
+    EXPECT_EQ(opened.Texts(opened.project.StepKeys[0]), c.firstStep);
+    std::vector<std::u16string> second;
+    for (const TNNKey& key : opened.project.StepKeys[1]) {
+      const TWDWord* word = opened.words.GetWord(key.Id);
+      std::u16string text = word ? word->GetText() : u"?";
+      // A phrase's word that names none reads as "?".
+      if (key.Id >= TPhraseWordDictionary::kPhraseBase) {
+        const TPhrase& phrase = opened.words.Phrases()[static_cast<size_t>(key.Id - TPhraseWordDictionary::kPhraseBase)];
+        text.clear();
+        for (const TPhraseEntry& entry : phrase.Entries) {
+          const TWDWord* w = opened.words.GetWord(entry.WordIndex);
+          text += (text.empty() ? u"" : u" ") + (w ? w->GetText() : std::u16string(u"?"));
+        }
+      }
+      second.push_back(text + u"=1");
+    }
+    EXPECT_EQ(second, c.secondStep);
+    const TTScopeWords scopes = opened.project.Scope.GetScopes();
+    ASSERT_EQ(scopes.size(), 2u);
+    EXPECT_EQ(opened.Texts(scopes[0].Included), c.scope);
+    EXPECT_EQ(scopes[0].Excluded.empty(), c.changed);
+    EXPECT_EQ(parts.QueryText, u"walk kestrel");
+    const bool logged = std::any_of(opened.log.begin(), opened.log.end(), [](const std::string& line) {
+      return line.find("en.dws changed since the project was saved") != std::string::npos;
+    });
+    EXPECT_EQ(logged, c.changed);
+  }
+}
+
 TEST(ProjectFile, TheWriterLaysOutTheTagsInTheirOrder) {
   TempDir dir;
   TSide side;

@@ -93,13 +93,17 @@ inline int RunProgramWithSearch(const char* query, const std::function<void(TFKe
   return status;
 }
 
-// Whether the window's map shows the dictionary word `word`.
+// Whether the window's map shows a word of the text `word` (a key of one of
+// its readings).
 inline bool MapShows(TFKestruneMain& window, std::u16string_view word) {
+  // Any reading of the text: the query takes the one the parse chose.
   TWordVariant hit;
   if (window.Session().WordDictionary.FindFirst(std::u16string(word), hit, 0) <= 0) return false;
-  for (const TKey& key : window.DrawAndEventMap1->KeyArray()) {
-    if (key.Id == hit.WordIndex) return true;
-  }
+  do {
+    for (const TKey& key : window.DrawAndEventMap1->KeyArray()) {
+      if (key.Id == hit.WordIndex) return true;
+    }
+  } while (window.Session().WordDictionary.FindNext(hit) >= 0);
   return false;
 }
 
