@@ -817,6 +817,20 @@ void TFKestruneMain::showEvent(QShowEvent* event) {
   QMetaObject::invokeMethod(this, [this] { FormShow(); }, Qt::QueuedConnection);
 }
 
+void TFKestruneMain::LayOutBeforeShow() {
+  QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!on) return;
+  setWindowState(windowState() | Qt::WindowMaximized);
+  setGeometry(on->availableGeometry());
+  // The layouts now, not at the first show's event.
+  ensurePolished();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  if (layout()) layout()->activate();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  CenterQueryBoxOnResize();
+  GiveFirstPicture(*this, grab().toImage());
+}
+
 void TFKestruneMain::FormShow() {
   // Maximised first, so that the query box goes into the middle of the map
   // as it will stand.

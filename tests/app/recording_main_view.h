@@ -186,7 +186,9 @@ class TRecordingMapView : public IMapViewOps {
   uint32_t State() const override { return state; }
   void RedrawDirty() override {}
   void LoadKeysAndDraw() override { log.push_back("LoadKeysAndDraw"); }
-  void AnimateNewMap() override {}
+  void AnimateNewMap() override {
+    if (OnAnimate) OnAnimate();
+  }
   void StoreKeysInContentMap() override {}
   void ResetBackground() override {}
   void Relayout() override {}
@@ -198,6 +200,8 @@ class TRecordingMapView : public IMapViewOps {
   }
 
   std::vector<std::string> log;
+  // Called where the view's animation would run (its local event loop).
+  std::function<void()> OnAnimate;
   uint32_t state = 0;
   bool enabled = true;
   std::u16string skin;
