@@ -30,7 +30,11 @@ std::vector<TKestruneSession::TLoadedDictionaries::TFile> TKestruneSession::Acti
     file.Size = static_cast<int64_t>(std::filesystem::file_size(path, error));
     if (error) file.Size = -1;
     const auto changed = std::filesystem::last_write_time(path, error);
-    file.Changed = error ? -1 : static_cast<int64_t>(changed.time_since_epoch().count());
+    if (error) {
+      file.Size = -1;
+    } else {
+      file.Changed = static_cast<int64_t>(changed.time_since_epoch().count());
+    }
     files.push_back(std::move(file));
   }
   return files;
@@ -60,13 +64,17 @@ void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
     std::sort(lists.begin(), lists.end());
     wanted.push_back({u"/stop lists", static_cast<int64_t>(lists.size()), 0});
     for (const std::u16string& list : lists) {
-      TLoadedDictionaries::TFile file{list, -1, -1};
+      TLoadedDictionaries::TFile file{list, -1, 0};
       std::error_code error;
       const std::filesystem::path path(Utf16ToUtf8(list));
       const auto size = std::filesystem::file_size(path, error);
       if (!error) file.Size = static_cast<int64_t>(size);
       const auto changed = std::filesystem::last_write_time(path, error);
-      if (!error) file.Changed = static_cast<int64_t>(changed.time_since_epoch().count());
+      if (error) {
+        file.Size = -1;
+      } else {
+        file.Changed = static_cast<int64_t>(changed.time_since_epoch().count());
+      }
       wanted.push_back(std::move(file));
     }
   }
@@ -147,7 +155,7 @@ void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
   if (reloadStopWords) LoadStopWords();
   // A list that loaded whole is remembered (a file that failed is tried
   // again next time).
-  if (allRead && std::none_of(wanted.begin(), wanted.end(), [](const auto& f) { return f.Size < 0 || f.Changed < 0; })) {
+  if (allRead && std::none_of(wanted.begin(), wanted.end(), [](const auto& f) { return f.Size < 0; })) {
     loadedDictionaries_.Valid = true;
     loadedDictionaries_.Files = wanted;
     loadedDictionaries_.WordCount = WordDictionary.Count();

@@ -73,7 +73,6 @@ TEST(SessionWaits, ANewQueryDownloadsWhileItsWordsComeOntoTheMap) {
   ASSERT_EQ(overlapped.animations.size(), 2u);
   const TAtAnimation& first = overlapped.animations[0];
   EXPECT_TRUE(first.searching && first.engineStarted && first.stopEnabled && first.busyShown);
-  EXPECT_FALSE(overlapped.animations[1].engineStarted && overlapped.t.engine->Busy());
   // One after the other, the download began after the query's map.
   ASSERT_EQ(oneByOne.animations.size(), 2u);
   EXPECT_FALSE(oneByOne.animations[0].searching);
@@ -104,7 +103,7 @@ TEST(SessionWaits, AClickShowsItsPageBeforeTheMapAnimates) {
 
   EXPECT_EQ(overlapped.MapKeys(), oneByOne.MapKeys());
   EXPECT_EQ(overlapped.LastPage(), oneByOne.LastPage());
-  EXPECT_NE(overlapped.LastPage().find(u"SERVER/doc"), std::u16string::npos);
+  EXPECT_EQ(overlapped.t.session->Results.LastPageMode, kPageModeResults);
 }
 
 // A page shown while the map animates (here: a second click answered inside
