@@ -85,7 +85,12 @@ void TSearchRun::InstallSearchHooks() {
     SearchRun.Done.notify_all();
     // Queued after every progress call of the search: once it ran, the
     // search has nothing more to say.
-    if (view) view->PostToUi([this] { SearchRun.DoneSeen = true; });
+    if (view) {
+      view->PostToUi([this] {
+        SearchRun.DoneSeen = true;
+        if (AnimatingDuringDownload && s_.MapView) s_.MapView->EndAnimationNow();
+      });
+    }
   };
 }
 
@@ -214,8 +219,16 @@ void TSearchRun::RunMetaSearch(int32_t options) {
       return;
     }
     s_.StartAdvertSearch(u"", 1);
-    // The map of the new query animates while the engine downloads.
-    RunDuringDownload();
+    // The map of the new query animates while the engine downloads; the
+    // download's end cuts it short.
+    AnimatingDuringDownload = true;
+    try {
+      RunDuringDownload();
+    } catch (...) {
+      AnimatingDuringDownload = false;
+      throw;
+    }
+    AnimatingDuringDownload = false;
     WaitForSearch();
     NoteSearchEnd();
 

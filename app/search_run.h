@@ -133,6 +133,9 @@ class TSearchRun {
   // False: a new query's map is rebuilt and animated first and the download
   // starts after it, one step after the other (benchmarks compare the two).
   bool DownloadDuringAnimation = true;
+  // Set while that work runs: the download's end cuts its animation short,
+  // so that the results' map follows at once.
+  bool AnimatingDuringDownload = false;
   void RunDuringDownload();
   // True while a run is in progress (also inside its wait).
   bool SearchRunning() const { return SearchRun.Depth > 0; }

@@ -1,11 +1,13 @@
 // Where a person waits: a new query entered with Enter and a click on a map
 // word, driven through the session as the main window drives it, over the
 // shipped English dictionary and page templates and the tests' loopback
-// engine (60 documents of fortunes in 6 pages, each page answered 40 ms
+// engine (60 documents of fortunes that name "man", in 6 pages, each
+// page answered 40 ms
 // after its request). The window's event loop is played by a view whose
 // queue the engine's thread posts into; the map view's animation is a local
 // event loop of 400 ms, as the real view's, that runs what is posted
-// meanwhile. Printed, for the search and for the click, the time from Enter
+// meanwhile (and ends at once when the session cuts it short). Printed,
+// for the search and for the click, the time from Enter
 // (or the click) to the first request the engine receives, to the final
 // result page and to the end of the final map's animation: first with the
 // steps one after another (the map's animation before the download, the
@@ -98,16 +100,23 @@ class TAnimatingMapView : public test::TRecordingMapView {
   explicit TAnimatingMapView(TLoopView& loop) : loop_(loop) {}
   void AnimateNewMap() override {
     state |= kStateAnimation;
+    animating_ = true;
     const Clock::time_point end = Clock::now() + kAnimation;
-    while (Clock::now() < end) loop_.RunOne(end);
+    while (Clock::now() < end && !cutShort_) loop_.RunOne(end);
+    animating_ = cutShort_ = false;
     state &= ~kStateAnimation;
     lastMap = Clock::now();
+  }
+  void EndAnimationNow() override {
+    if (animating_) cutShort_ = true;
   }
 
   Clock::time_point lastMap;
 
  private:
   TLoopView& loop_;
+  bool animating_ = false;
+  bool cutShort_ = false;
 };
 
 struct TFigures {
@@ -132,17 +141,24 @@ class TWaitFixture {
                                               program + "templates/en");
     ::setenv("KESTRUNE_CONFIG_HOME", (root + "config/").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (root + "data").c_str(), 1);
+    ::setenv("KESTRUNE_HOME", program.c_str(), 1);
     {
       platform::SettingsStore store;
       if (store.OpenKey(kSettingsKey, true)) store.WriteString("Dictionaries", "9");  // English only
     }
 
     // The engine's items: fortunes as titles and annotations.
-    std::vector<std::string> fortunes = bench::ReadFortunes(KESTRUNE_FORTUNES_DIR "/fortunes");
+    // Those that name the query's word, as an engine answers.
+    std::vector<std::string> fortunes;
+    for (const char* file : {"/fortunes", "/literature", "/riddles"}) {
+      for (std::string& text : bench::ReadFortunes(std::string(KESTRUNE_FORTUNES_DIR) + file)) {
+        if (text.find("man") != std::string::npos && text.size() >= 60) fortunes.push_back(std::move(text));
+      }
+    }
     if (fortunes.size() < static_cast<size_t>(kItems)) std::abort();
     std::vector<test::ResultItem> items;
     for (int i = 0; i < kItems; ++i) {
-      std::string text = fortunes[static_cast<size_t>(i) * 7 % fortunes.size()];
+      std::string text = fortunes[static_cast<size_t>(i)];
       std::replace(text.begin(), text.end(), '\n', ' ');
       for (char& c : text) {
         if (c == '<' || c == '>' || c == '&') c = ' ';
@@ -171,9 +187,9 @@ class TWaitFixture {
           .DelayHead(kPageDelay);
     });
     test::WriteEngineTemplate(program, "loopback",
-                              test::LoopbackEngineTemplate(server.Url(""), test::LoopbackTemplateOptions()
-                                                                               .HostName("Loopback")
-                                                                               .Counts("10")));
+                              test::LoopbackEngineTemplate(server.Url(""),
+                                                           test::LoopbackTemplateOptions().HostName("Loopback")));
+    if (std::getenv("WAIT_BENCH_LOG")) LogFile.Open(platform::Utf8ToUtf16(std::getenv("WAIT_BENCH_LOG")));
     session = std::make_unique<TKestruneSession>(platform::Utf8ToUtf16(program));
     session->ReadLanguageTable();
     session->Config.ReadStartupSettings();
@@ -226,7 +242,11 @@ class TWaitFixture {
         break;
       }
     }
-    if (added.empty()) std::abort();
+    if (added.empty()) {
+      std::fprintf(stderr, "no word to click: %zu documents, %d map words, page mode %d\n",
+                   session->Project.Documents.size(), session->ContentMap.KeyCount(), session->Results.LastPageMode);
+      std::abort();
+    }
     const Clock::time_point t0 = Clock::now();
     session->DrawAndEventMap1GroupSelect(1, kGroupAddToQuery, true, added);
     view.RunPosted();
@@ -258,7 +278,7 @@ TSummary Measure(TWaitFixture& f, bool overlapped) {
   std::vector<double> request, searchPage, searchMap, clickPage, clickMap;
   TSummary summary;
   for (int run = 0; run < kRuns; ++run) {
-    const TFigures search = f.Search(u"love");
+    const TFigures search = f.Search(u"man");
     summary.searchPage = f.view.page;
     const TFigures click = f.Click();
     summary.clickPage = f.view.page;
@@ -279,7 +299,7 @@ int main() {
   TWaitFixture fixture;
   // One of each first, so that caches are warm for both orders.
   fixture.Order(true);
-  fixture.Search(u"love");
+  fixture.Search(u"man");
   fixture.Click();
 
   const TSummary before = Measure(fixture, false);

@@ -1367,6 +1367,7 @@ void TFKestruneMain::RedrawDirty() { DrawAndEventMap1->RedrawDirty(); }
 void TFKestruneMain::LoadKeysAndDraw() { DrawAndEventMap1->LoadKeysAndDraw(); }
 
 void TFKestruneMain::AnimateNewMap() { DrawAndEventMap1->AnimateNewMap(); }
+void TFKestruneMain::EndAnimationNow() { DrawAndEventMap1->EndAnimationNow(); }
 
 void TFKestruneMain::StoreKeysInContentMap() { DrawAndEventMap1->StoreKeysInContentMap(); }
 

@@ -336,6 +336,7 @@ class TFKestruneMain : public QMainWindow, public IMainView, public IMapViewOps,
   void RedrawDirty() override;
   void LoadKeysAndDraw() override;
   void AnimateNewMap() override;
+  void EndAnimationNow() override;
   void StoreKeysInContentMap() override;
   void ResetBackground() override;
   void Relayout() override;
