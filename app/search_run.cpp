@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <utility>
 
 #include "app/connect_probe.h"
@@ -105,7 +106,14 @@ void TSearchRun::StartNewSearch(std::function<void()> duringDownload) {
   // before a run that downloads nothing ends, or at the end.
   struct TRunAtEnd {
     TSearchRun& run;
-    ~TRunAtEnd() { run.RunDuringDownload(); }
+    ~TRunAtEnd() {
+      // Not while an exception leaves: the work is dropped then.
+      if (std::uncaught_exceptions() > 0) {
+        run.DuringDownload = {};
+        return;
+      }
+      run.RunDuringDownload();
+    }
   } atEnd{*this};
   DuringDownload = std::move(duringDownload);
   s_.HideQueryBox();
