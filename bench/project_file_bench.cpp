@@ -301,6 +301,66 @@ void PrintSessionOpen(int32_t documents, double& perDocumentAtFirstSize) {
   std::filesystem::remove_all(root);
 }
 
+// The open that a start with a project makes: a session just created (its
+// dictionaries loaded) opens a project of 1,000 documents whose dictionary
+// list is the one in memory, beside the same open after a word was added to
+// the dictionary (so that the list is read again, as every open did before).
+// Median of 5 sessions each, wall and CPU of the open alone.
+void PrintFirstOpen() {
+  const int32_t documents = kSizes[0];
+  std::string file;
+  {
+    test::TRecordingMainView view;
+    std::string root;
+    auto session = bench::MakeEnglishSession(view, root);
+    auto side = MakeProject(documents);
+    for (TNNKeys& keys : side->project.StepKeys) {
+      for (TNNKey& key : keys) key.Id = 1000 + key.Id % 5000;
+    }
+    session->Project.StepKeys = side->project.StepKeys;
+    session->Project.StepNumber = kSteps;
+    for (const TMetaSearchList& d : side->project.Documents) {
+      session->Project.IMetaList.AddWord(TProject::MetaListKey(d.Url), 0, -1);
+      session->Project.Documents.push_back(d);
+    }
+    file = std::filesystem::temp_directory_path().string() + "/kestrune_first_open_" + std::to_string(getpid()) + ".kqp";
+    if (session->SaveProjectFile(platform::Utf8ToUtf16(file), false, u"") != 0) return;
+    session.reset();
+    std::filesystem::remove_all(root);
+  }
+  auto measure = [&](bool wordAdded, double& wall, double& cpu, int64_t& read) {
+    std::vector<double> walls, cpus;
+    for (int run = 0; run < 5; ++run) {
+      test::TRecordingMainView view;
+      std::string root;
+      auto session = bench::MakeEnglishSession(view, root);
+      if (wordAdded) session->WordDictionary.AddWord(u"kestrunebenchword", 0, -1);
+      const int64_t before = session->DictionaryFilesRead();
+      const double c0 = CpuNow();
+      const auto t0 = std::chrono::steady_clock::now();
+      session->OpenProjectFile(platform::Utf8ToUtf16(file));
+      walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      cpus.push_back((CpuNow() - c0) / 1e6);
+      read = session->DictionaryFilesRead() - before;
+      session.reset();
+      std::filesystem::remove_all(root);
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    wall = walls[2];
+    cpu = cpus[2];
+  };
+  double wallIn = 0, cpuIn = 0, wallRead = 0, cpuRead = 0;
+  int64_t readIn = 0, readAgain = 0;
+  measure(false, wallIn, cpuIn, readIn);
+  measure(true, wallRead, cpuRead, readAgain);
+  std::printf("First open after the start, %d documents: %.1f ms wall %.1f ms CPU (%lld dictionary files read); "
+              "with the list read again %.1f ms wall %.1f ms CPU (%lld read): %.1f ms saved\n",
+              documents, wallIn, cpuIn, static_cast<long long>(readIn), wallRead, cpuRead,
+              static_cast<long long>(readAgain), wallRead - wallIn);
+  std::filesystem::remove(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -308,6 +368,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   double openAtFirstSize = 0, plainAtFirstSize = 0, sessionAtFirstSize = 0;
   for (const int32_t documents : kSizes) PrintSummary(documents, openAtFirstSize, plainAtFirstSize);
+  PrintFirstOpen();
   for (const int32_t documents : kSizes) PrintSessionOpen(documents, sessionAtFirstSize);
   benchmark::Shutdown();
   return 0;
