@@ -189,6 +189,7 @@ class TRecordingMapView : public IMapViewOps {
   void AnimateNewMap() override {
     if (OnAnimate) OnAnimate();
   }
+  void EndAnimationNow() override { ++animationsCut; }
   void StoreKeysInContentMap() override {}
   void ResetBackground() override {}
   void Relayout() override {}
@@ -202,6 +203,7 @@ class TRecordingMapView : public IMapViewOps {
   std::vector<std::string> log;
   // Called where the view's animation would run (its local event loop).
   std::function<void()> OnAnimate;
+  int32_t animationsCut = 0;  // EndAnimationNow calls
   uint32_t state = 0;
   bool enabled = true;
   std::u16string skin;

@@ -83,6 +83,25 @@ TEST(SessionWaits, ANewQueryDownloadsWhileItsWordsComeOntoTheMap) {
   EXPECT_FALSE(overlapped.t.view.Control(TMainControl::IBitmapButtonStop).Enabled);
 }
 
+// The download's end, seen while the query's animation plays, cuts that
+// animation short: the results' map follows at once.
+TEST(SessionWaits, TheDownloadsEndCutsTheQuerysAnimationShort) {
+  test::TLoopbackSearch t(std::chrono::milliseconds(5));
+  ASSERT_TRUE(t.created);
+  TKestruneSession& s = *t.session;
+  int32_t cutInside = -1;
+  t.map.OnAnimate = [&] {
+    if (cutInside >= 0 || !s.SearchRunning() || s.Run.SearchRun.DoneSeen) return;
+    // The animation's loop runs until the worker's end is seen.
+    t.view.WaitUntil([&] { return s.Run.SearchRun.DoneSeen; });
+    cutInside = t.map.animationsCut;
+  };
+  t.Search(u"query");
+  EXPECT_EQ(cutInside, 1);
+  EXPECT_EQ(t.map.animationsCut, 1);  // the results' own animation runs whole
+  EXPECT_EQ(s.Project.Documents.size(), size_t{test::TLoopbackSearch::kServedItems});
+}
+
 TEST(SessionWaits, AClickShowsItsPageBeforeTheMapAnimates) {
   TWatchedSearch overlapped(true), oneByOne(false);
   ASSERT_TRUE(overlapped.t.created && oneByOne.t.created);
