@@ -309,6 +309,10 @@ class TKestruneSession : public IOptionsHost {
   void IHistory1Menu(std::u16string_view path);
   // The program folder's "dictionaries/".
   std::u16string DictionariesFolder() const;
+  // Dictionary files read by LoadDictionaries since the session began: a
+  // load of the list already in memory, unchanged on disk and in memory,
+  // reads none.
+  int64_t DictionaryFilesRead() const { return loadedDictionaries_.FilesRead; }
 
   // ---- the search entry's handlers (Entry) ----
   void BBtnSearchClick() override { Entry.BBtnSearchClick(); }
@@ -930,6 +934,28 @@ class TKestruneSession : public IOptionsHost {
   TBuilderSources sources_{&TextParsing, &ContentMap, &WordDictionary, &FormsStore, &Project.Scope};
   bool createFailed_ = false;
   bool startDamageTold_ = false;
+  // What the last LoadDictionaries put into the word dictionary: each file
+  // with its size and change time, the word count after the load and a
+  // digest of the words' flags (the stop-word mark left out). While all of
+  // them still hold, the same list is in memory as a fresh load would make it.
+  struct TLoadedDictionaries {
+    struct TFile {
+      std::u16string Name;
+      int64_t Size = 0;
+      int64_t Changed = 0;
+      bool operator==(const TFile&) const = default;
+    };
+    bool Valid = false;
+    std::vector<TFile> Files;
+    int32_t WordCount = 0;
+    uint64_t FlagsDigest = 0;
+    int64_t FilesRead = 0;
+  };
+  TLoadedDictionaries loadedDictionaries_;
+  // The active dictionary files of the list as they are on disk now.
+  std::vector<TLoadedDictionaries::TFile> ActiveDictionaryFiles() const;
+  // The digest of every word's flags but the stop-word mark.
+  uint64_t DictionaryFlagsDigest();
   // The search's part of FeedNetwork: the step's query keys from the query's
   // paragraphs, its words no stop words, kept as StepKeys entry
   // `stepKeysEntry` (none when outside the list).

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "app/kestrune_session.h"
 #include "core/log_file.h"
@@ -83,7 +84,31 @@ void TMapInteraction::Rebuild() {
   s_.ContentMap.BuildMap(false);
 }
 
+void TMapInteraction::RebuildAndShowPage() {
+  if (!PageBeforeAnimation) {
+    Rebuild();
+    ShowPage();
+    return;
+  }
+  // A rebuild nested in this one (a click during the animation) asks and
+  // shows for itself.
+  const bool outerAsked = std::exchange(pageBeforeAnimation_, true);
+  const int64_t outerShownAt = std::exchange(pageShownAt_, -1);
+  Rebuild();
+  const int64_t shownAt = pageShownAt_;
+  pageBeforeAnimation_ = outerAsked;
+  pageShownAt_ = outerShownAt;
+  if (shownAt < 0 || s_.Results.PagesShown != shownAt) ShowPage();
+}
+
 void TMapInteraction::ContentMapReGetData() {
+  // The page of a map with query words comes before the animation; a map
+  // that lost its words goes on to a new query first, and its page after.
+  if (pageBeforeAnimation_ && !s_.ContentMap.Steps().GetCurrent()[kKindQuery].empty()) {
+    pageBeforeAnimation_ = false;
+    ShowPage();
+    pageShownAt_ = s_.Results.PagesShown;
+  }
   if (s_.MapView) s_.MapView->AnimateNewMap();
 }
 
@@ -268,8 +293,7 @@ void TMapInteraction::ChangeQueryWords(int32_t type, const TNNKeys& group) {
   }
   // A clicked word joins the query as the documents read its text.
   s_.ReadQueryKeysAsTheDocuments();
-  Rebuild();
-  ShowPage();
+  RebuildAndShowPage();
 }
 
 void TMapInteraction::DrawAndEventMap1MouseClickByWord(const TNNKey& key, int32_t variant) {

@@ -93,6 +93,14 @@ class TMapInteraction {
   // for a search dropped (the history file's network opened again), then
   // the content map's BuildMap.
   void Rebuild();
+  // Rebuild, and the page of the new keys shown as soon as the map knows
+  // them (before its animation); shown again after the animation only when
+  // another page was shown meanwhile, so that the last page is the one the
+  // finished map gives.
+  void RebuildAndShowPage();
+  // False: RebuildAndShowPage shows the page after the animation, one step
+  // after the other (benchmarks compare the two).
+  bool PageBeforeAnimation = true;
   void ContentMapReGetData();
   // The ring's change event: 14 (forward steps cut) disables Redo; a change
   // of kind 0 or 1 is a new branch, whose undone searches' documents are
@@ -194,6 +202,10 @@ class TMapInteraction {
   void Button1Click();
 
  private:
+  // RebuildAndShowPage's page before the animation: asked for, and the
+  // count of pages shown when it was shown (-1: not yet).
+  bool pageBeforeAnimation_ = false;
+  int64_t pageShownAt_ = -1;
   // A menu item of the popup ends the hover of its word: kind 4 emptied, no
   // hovered key, the page's query line without the word.
   void EndPopupHover();

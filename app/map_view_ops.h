@@ -40,6 +40,8 @@ class IMapViewOps {
   virtual void RedrawDirty() = 0;
   virtual void LoadKeysAndDraw() = 0;
   virtual void AnimateNewMap() = 0;
+  // A running animation ends now on the map it animates to.
+  virtual void EndAnimationNow() {}
   // Gives the view's working copy of the keys back to the content map.
   virtual void StoreKeysInContentMap() = 0;
   // Paints the background of the current map mode again.

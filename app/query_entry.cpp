@@ -220,18 +220,33 @@ void TQueryEntry::SubmitQuery() {
       ReadKeysAsTheDocuments();
     }
     HideQueryBox();
-    s_.ContentMapReGenerate();
-    if (!newQuery) {
-      s_.ShowResults(kEditNone, kPageModeChosen);
-      s_.StartAdvertSearch(u"", 1);
-    }
-    if (view) {
+    auto placeSearchButton = [this, view] {
+      if (!view) return;
       const TViewRect box = view->Bounds(TMainControl::IComboBox1);
       TViewRect button = view->Bounds(TMainControl::BBtnSearch);
       button.Left = box.Left + box.Width + 15;
       view->SetBounds(TMainControl::BBtnSearch, button);
+    };
+    if (newQuery && !s_.Run.DownloadDuringAnimation) {
+      s_.ContentMapReGenerate();
+      placeSearchButton();
+      s_.StartNewSearch();
+      return;
     }
-    if (newQuery) s_.StartNewSearch();
+    if (newQuery) {
+      // The download starts at once; the query's words come onto the map
+      // while the engine works.
+      s_.Run.StartNewSearch([this, placeSearchButton] {
+        s_.ContentMapReGenerate();
+        placeSearchButton();
+      });
+      return;
+    }
+    // A refinement's page is shown as soon as the map knows its words,
+    // while the map animates.
+    s_.Map.RebuildAndShowPage();
+    s_.StartAdvertSearch(u"", 1);
+    placeSearchButton();
   }();
 
   // 12. Not busy: also when the entry ended early, so that the busy signs

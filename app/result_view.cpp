@@ -99,6 +99,7 @@ void TResultView::Clear() {
 // ShowResults
 
 void TResultView::ShowResults(int32_t page, int32_t mode) {
+  ++PagesShown;
   try {
     // The counters of all documents follow their flags and steps.
     s_.RecountDocuments();

@@ -60,6 +60,8 @@ class TResultView {
   std::vector<int32_t> PageDocumentIds;
   TPageDocuments PageList;
   int32_t LastPageMode = 0;
+  // Pages ShowResults has shown (or begun to) since the session began.
+  int64_t PagesShown = 0;
   int32_t EmptyRefreshes = 0;       // consecutive refreshes that listed nothing
   bool PageNotWritten = true;       // written, not loaded yet
   std::string ScrollAnchor;         // the document address to scroll to after the next build

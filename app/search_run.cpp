@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <utility>
 
 #include "app/connect_probe.h"
 #include "app/kestrune_session.h"
@@ -84,11 +86,36 @@ void TSearchRun::InstallSearchHooks() {
     SearchRun.Done.notify_all();
     // Queued after every progress call of the search: once it ran, the
     // search has nothing more to say.
-    if (view) view->PostToUi([this] { SearchRun.DoneSeen = true; });
+    if (view) {
+      view->PostToUi([this] {
+        SearchRun.DoneSeen = true;
+        if (AnimatingDuringDownload && s_.MapView) s_.MapView->EndAnimationNow();
+      });
+    }
   };
 }
 
-void TSearchRun::StartNewSearch() {
+void TSearchRun::RunDuringDownload() {
+  if (!DuringDownload) return;
+  const std::function<void()> work = std::exchange(DuringDownload, {});
+  work();
+}
+
+void TSearchRun::StartNewSearch(std::function<void()> duringDownload) {
+  // Whatever happens below, the work runs once: while the engine downloads,
+  // before a run that downloads nothing ends, or at the end.
+  struct TRunAtEnd {
+    TSearchRun& run;
+    ~TRunAtEnd() {
+      // Not while an exception leaves: the work is dropped then.
+      if (std::uncaught_exceptions() > 0) {
+        run.DuringDownload = {};
+        return;
+      }
+      run.RunDuringDownload();
+    }
+  } atEnd{*this};
+  DuringDownload = std::move(duringDownload);
   s_.HideQueryBox();
   TNNKeys queryWords;
   s_.GetStepKeys(queryWords, s_.QueryKind());
@@ -200,6 +227,16 @@ void TSearchRun::RunMetaSearch(int32_t options) {
       return;
     }
     s_.StartAdvertSearch(u"", 1);
+    // The map of the new query animates while the engine downloads; the
+    // download's end cuts it short.
+    AnimatingDuringDownload = true;
+    try {
+      RunDuringDownload();
+    } catch (...) {
+      AnimatingDuringDownload = false;
+      throw;
+    }
+    AnimatingDuringDownload = false;
     WaitForSearch();
     NoteSearchEnd();
 
@@ -257,6 +294,8 @@ void TSearchRun::ShowSearchBusy() {
 }
 
 void TSearchRun::FinishSearch() {
+  // A run that downloads nothing still shows the new query's map first.
+  RunDuringDownload();
   std::vector<bool> remembered = SearchRun.Remembered;
   remembered.resize(kRememberedControls.size(), true);
   auto rememberedState = [&](TMainControl control) -> std::vector<bool>::reference {
@@ -272,9 +311,15 @@ void TSearchRun::FinishSearch() {
     rememberedState(TMainControl::IBitmapButtonRedo) = !s_.Project.Documents.empty() && steps.CanForward();
   }
 
-  // 2. The map again; the busy signs go.
+  // 2. The map again; the busy signs go. The page of the search's end comes
+  // as soon as the map knows its words, while the map animates.
   SetEnabled(TMainControl::ibitmapButton1, true);
-  s_.ContentMapReGenerate();
+  const bool pageWithMap = SearchJustRan && s_.Map.PageBeforeAnimation;
+  if (pageWithMap) {
+    s_.Map.RebuildAndShowPage();
+  } else {
+    s_.ContentMapReGenerate();
+  }
   if (s_.View) s_.View->SetProgress(0);
   StopRequested = true;
   if (s_.View) {
@@ -299,8 +344,8 @@ void TSearchRun::FinishSearch() {
   SetEnabled(TMainControl::IBitmapButton2, true);
 
   // 5. The page of the search's end, unless the map's rebuild showed it.
-  if (SearchJustRan) {
-    s_.ShowResults(kEditNone, kPageModeChosen);
+  if (SearchJustRan || pageWithMap) {
+    if (!pageWithMap) s_.ShowResults(kEditNone, kPageModeChosen);
     SearchJustRan = false;
   }
   if (s_.MapView) s_.MapView->LeaveState(IMapViewOps::kStateSearch);

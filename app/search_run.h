@@ -118,12 +118,25 @@ class TSearchRun {
   std::u16string SearchNoticeForPage(int32_t mode) const;
 
   // A download for the current query words: the query box goes, and with
-  // query words RunMetaSearch(kRunDownload) runs.
-  void StartNewSearch();
+  // query words RunMetaSearch(kRunDownload) runs. duringDownload (the map's
+  // rebuild and animation of a new query) runs once the engine has started,
+  // while it downloads; when nothing is downloaded it runs before the run
+  // ends (FinishSearch), or at the end when no run began.
+  void StartNewSearch(std::function<void()> duringDownload = {});
   // Options of RunMetaSearch: download; without it the engine's last result
   // array is merged again.
   static constexpr int32_t kRunDownload = 2;
   void RunMetaSearch(int32_t options);
+  // The work StartNewSearch gave to run while the engine downloads; taken
+  // (and run) by RunDuringDownload, at most once.
+  std::function<void()> DuringDownload;
+  // False: a new query's map is rebuilt and animated first and the download
+  // starts after it, one step after the other (benchmarks compare the two).
+  bool DownloadDuringAnimation = true;
+  // Set while that work runs: the download's end cuts its animation short,
+  // so that the results' map follows at once.
+  bool AnimatingDuringDownload = false;
+  void RunDuringDownload();
   // True while a run is in progress (also inside its wait).
   bool SearchRunning() const { return SearchRun.Depth > 0; }
   void ShowSearchBusy();

@@ -1,6 +1,7 @@
 // The dictionaries, the stop words and the history file's settings of
 // TKestruneSession.
 #include <algorithm>
+#include <filesystem>
 
 #include "app/history_settings.h"
 #include "app/kestrune_session.h"
@@ -17,10 +18,78 @@ using platform::Utf8ToUtf16;
 
 std::u16string TKestruneSession::DictionariesFolder() const { return Start.ProgramFolder + u"dictionaries/"; }
 
+std::vector<TKestruneSession::TLoadedDictionaries::TFile> TKestruneSession::ActiveDictionaryFiles() const {
+  std::vector<TLoadedDictionaries::TFile> files;
+  const std::u16string folder = DictionariesFolder();
+  for (const TDictionaryEntry& entry : Config.DictionaryList) {
+    if (!entry.Active) continue;
+    TLoadedDictionaries::TFile file;
+    file.Name = Utf8ToUtf16(entry.FileName);
+    std::error_code error;
+    const std::filesystem::path path(Utf16ToUtf8(folder + file.Name));
+    file.Size = static_cast<int64_t>(std::filesystem::file_size(path, error));
+    if (error) file.Size = -1;
+    const auto changed = std::filesystem::last_write_time(path, error);
+    if (error) {
+      file.Size = -1;
+    } else {
+      file.Changed = static_cast<int64_t>(changed.time_since_epoch().count());
+    }
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+uint64_t TKestruneSession::DictionaryFlagsDigest() {
+  uint64_t digest = 1469598103934665603ull;
+  const int32_t count = WordDictionary.Count();
+  for (int32_t i = 0; i < count; ++i) {
+    const TWDWord* word = WordDictionary.GetWord(i);
+    const uint16_t flags = word ? static_cast<uint16_t>(word->GetFlags() & ~TWDWord::kFlagMark) : 0xFFFF;
+    digest = (digest ^ flags) * 1099511628211ull;
+  }
+  return digest;
+}
+
 void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
+  // The list already in memory, as its files and a fresh load would give
+  // it (no word added, no flag changed but the stop-word marks), is not read
+  // again: only the marks go, as they go with a fresh load.
+  std::vector<TLoadedDictionaries::TFile> wanted = ActiveDictionaryFiles();
+  if (reloadStopWords) {
+    // The stop lists may bring words of their own: they are part of what
+    // is in memory.
+    std::vector<std::u16string> lists;
+    WideFindFiles(lists, DictionariesFolder(), u"stop*.txt", kFaDirectory, false);
+    std::sort(lists.begin(), lists.end());
+    wanted.push_back({u"/stop lists", static_cast<int64_t>(lists.size()), 0});
+    for (const std::u16string& list : lists) {
+      TLoadedDictionaries::TFile file{list, -1, 0};
+      std::error_code error;
+      const std::filesystem::path path(Utf16ToUtf8(list));
+      const auto size = std::filesystem::file_size(path, error);
+      if (!error) file.Size = static_cast<int64_t>(size);
+      const auto changed = std::filesystem::last_write_time(path, error);
+      if (error) {
+        file.Size = -1;
+      } else {
+        file.Changed = static_cast<int64_t>(changed.time_since_epoch().count());
+      }
+      wanted.push_back(std::move(file));
+    }
+  }
+  const bool inMemory = loadedDictionaries_.Valid && loadedDictionaries_.Files == wanted &&
+                        WordDictionary.Count() == loadedDictionaries_.WordCount &&
+                        DictionaryFlagsDigest() == loadedDictionaries_.FlagsDigest;
+  loadedDictionaries_.Valid = false;
+
   // 1. Everything that the old dictionaries numbered goes: the words, the
   // phrases and their index, the indexer, the network built over them.
-  WordDictionary.Clear();
+  if (inMemory) {
+    WordDictionary.ClearMarks();
+  } else {
+    WordDictionary.Clear();
+  }
   WordDictionary.ClearPhrase();
   WordDictionary.FreePhraseIndex();
   DocumentReadings = TITextParsing::TTextReadings();
@@ -64,14 +133,19 @@ void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
   if (Hooks.OnDictionaryProgress) {
     WordDictionary.OnProgressChange = [&](int32_t progress) { report(progress, u"", active, loaded); };
   }
+  bool allRead = true;
   for (const TDictionaryEntry& entry : Config.DictionaryList) {
     if (!entry.Active) continue;
     const std::u16string name = Utf8ToUtf16(entry.FileName);
     report(0, u"Dict " + name, active, loaded);
-    const int32_t result = WordDictionary.LoadFromFile(folder + name);
-    if (result != TIWordDictionary::kFileDone) {
-      LogFile.Log("The dictionary " + entry.FileName + " was not loaded (" + std::to_string(result) + ")", 2);
-      Config.NoteUnreadDictionary(entry.FileName, result, entry.Header.DictID, true);
+    if (!inMemory) {
+      const int32_t result = WordDictionary.LoadFromFile(folder + name);
+      ++loadedDictionaries_.FilesRead;
+      if (result != TIWordDictionary::kFileDone) {
+        allRead = false;
+        LogFile.Log("The dictionary " + entry.FileName + " was not loaded (" + std::to_string(result) + ")", 2);
+        Config.NoteUnreadDictionary(entry.FileName, result, entry.Header.DictID, true);
+      }
     }
     ++loaded;
   }
@@ -79,6 +153,14 @@ void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
 
   // 9.-10.
   if (reloadStopWords) LoadStopWords();
+  // A list that loaded whole is remembered (a file that failed is tried
+  // again next time).
+  if (allRead && std::none_of(wanted.begin(), wanted.end(), [](const auto& f) { return f.Size < 0; })) {
+    loadedDictionaries_.Valid = true;
+    loadedDictionaries_.Files = wanted;
+    loadedDictionaries_.WordCount = WordDictionary.Count();
+    loadedDictionaries_.FlagsDigest = DictionaryFlagsDigest();
+  }
   if (View) View->SetProgress(0);
   SaveHistorySettings();
 }

@@ -6,13 +6,19 @@
 // the ratio of the open to the plain read, the read's speed and both against
 // their targets (open at most 1 s, the read at least 50 MB/s). Then the
 // session's open of the same documents over the shipped English dictionary:
-// the reset, the read, the dictionary reload that the project's dictionary
-// list starts (timed and printed apart) and the network fed from the
-// documents, against the same 1 s; and for both opens the time per document
-// at 10,000 and 50,000 documents against at most 1.5 times the figure of
-// 1,000 documents.
+// the reset, the read (the dictionaries in memory are not read again: the
+// files read are counted) and the network fed from the documents, against
+// 0.4 s at 10,000 and 2 s at 50,000 documents; its time per document at
+// 10,000 and 50,000 documents against at most 1.5 times the figure of 1,000
+// documents.
+//
+// The documents are real text: titles and 150-character annotations from
+// Debian's fortunes-min, as a search gives them. Every figure is one
+// measurement (wall and CPU time of the same runs); the file open's growth
+// per document is judged against the plain read's growth in the same run.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +57,27 @@ std::u16string FileName() {
   return platform::Utf8ToUtf16(name);
 }
 
+// Fortunes of Debian's fortunes-min (fortunes, literature, riddles), each on
+// one line, valid UTF-8 only.
+const std::vector<std::string>& FortuneTexts() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> all;
+    for (const char* file : {"/fortunes", "/literature", "/riddles"}) {
+      for (std::string text : bench::ReadFortunes(std::string(KESTRUNE_FORTUNES_DIR) + file)) {
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        std::replace(text.begin(), text.end(), '\t', ' ');
+        if (text.size() >= 60 && !platform::Utf8ToUtf16(text).empty()) all.push_back(std::move(text));
+      }
+    }
+    if (all.size() < 100) {
+      std::fprintf(stderr, "fortunes-min is missing in %s\n", KESTRUNE_FORTUNES_DIR);
+      std::abort();
+    }
+    return all;
+  }();
+  return texts;
+}
+
 std::unique_ptr<TSide> MakeProject(int32_t documents) {
   auto side = std::make_unique<TSide>();
   for (int32_t i = 0; i < kOwnWords; ++i) side->words.AddWord(u"word" + platform::Utf8ToUtf16(std::to_string(i)), 0, -1);
@@ -64,12 +91,23 @@ std::unique_ptr<TSide> MakeProject(int32_t documents) {
     side->project.StepKeys.push_back(keys);
   }
   side->project.StepNumber = kSteps;
+  const std::vector<std::string>& texts = FortuneTexts();
   for (int32_t d = 0; d < documents; ++d) {
     TMetaSearchList doc;
     doc.Position = d;
     doc.Url = "https://example" + std::to_string(d % 97) + ".org/page/" + std::to_string(d);
-    doc.Title = u"A page about kestrels and other birds of prey, number " + platform::Utf8ToUtf16(std::to_string(d));
-    doc.Annotation = std::u16string(240, u'a');
+    // A title and an annotation as a search gives them: the beginning of a
+    // fortune and the 150 characters that follow; past the last fortune a
+    // document joins the title of one to the annotation of another.
+    const size_t n = texts.size();
+    const std::string& first = texts[static_cast<size_t>(d) % n];
+    const std::string& second = texts[(static_cast<size_t>(d) + static_cast<size_t>(d) / n * 7919) % n];
+    size_t cut = first.find(' ', 40);
+    if (cut == std::string::npos) cut = first.size();
+    doc.Title = platform::Utf8ToUtf16(first.substr(0, cut));
+    size_t from = second.size() > 40 ? second.find(' ', 40) : 0;
+    if (from == std::string::npos) from = 0;
+    doc.Annotation = platform::Utf8ToUtf16(second.substr(from, 150));
     doc.Label = std::to_string(d) + " - Mojeek";
     doc.Step = 1 + d % kSteps;
     doc.QueryNumber = doc.Step - 1;
@@ -128,6 +166,30 @@ void BM_PlainTagStreamRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTagStreamRead)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Unit(benchmark::kMillisecond);
 
+double CpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// The wall and CPU time (ns) of one run of fn, each the best of ten runs.
+struct TTimes {
+  double wall = 0, cpu = 0;
+};
+template <typename F>
+TTimes BestTimes(F&& fn) {
+  TTimes best{1e300, 1e300};
+  for (int i = 0; i < 10; ++i) {
+    const double c0 = CpuNow();
+    const auto t0 = std::chrono::steady_clock::now();
+    fn();
+    const double wall = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    best.wall = std::min(best.wall, wall);
+    best.cpu = std::min(best.cpu, CpuNow() - c0);
+  }
+  return best;
+}
+
 template <typename F>
 double BestNs(F&& fn) {
   auto best = std::chrono::nanoseconds::max();
@@ -153,19 +215,35 @@ void PrintPerDocument(const char* what, double ms, int32_t documents, double& at
               perDocument, perDocument / atFirstSize, kSizes[0], Met(perDocument <= 1.5 * atFirstSize));
 }
 
-void PrintSummary(int32_t documents, double& perDocumentAtFirstSize) {
+// The file open's time per document grows as the plain read of the same
+// file grows (a file that outgrows the cache slows both): the open's growth
+// over the smallest project is held against the read's own, in this run.
+void PrintSummary(int32_t documents, double& openAtFirstSize, double& plainAtFirstSize) {
   auto side = MakeProject(documents);
   const double save = BestNs([&] { SaveProject(FileName(), false, side->Parts()); });
   const auto size = static_cast<double>(std::filesystem::file_size(std::filesystem::path(platform::Utf16ToUtf8(FileName()))));
   bool opened = true;
-  const double open = BestNs([&] { opened = OpenOnce(documents) && opened; });
-  const double plain = BestNs([] { PlainRead(); });
-  const double readMBs = size / (open / 1e9) / 1e6;
-  std::printf("Project of %d documents, %d steps, %.0f KB: save %.2f ms, open %.2f ms (%s), plain TTagStream read %.3f ms\n",
-              documents, kSteps, size / 1024, save / 1e6, open / 1e6, opened ? "loaded" : "FAILED", plain / 1e6);
+  const TTimes open = BestTimes([&] { opened = OpenOnce(documents) && opened; });
+  const TTimes plain = BestTimes([] { PlainRead(); });
+  const double readMBs = size / (open.wall / 1e9) / 1e6;
+  std::printf("Project of %d documents of real text, %d steps, %.0f KB: save %.2f ms, open %.2f ms wall %.2f ms CPU (%s), "
+              "plain TTagStream read %.3f ms wall %.3f ms CPU\n",
+              documents, kSteps, size / 1024, save / 1e6, open.wall / 1e6, open.cpu / 1e6, opened ? "loaded" : "FAILED",
+              plain.wall / 1e6, plain.cpu / 1e6);
   std::printf("  ratio open/plain read %.1f; open reads %.1f MB/s (target >= 50: %s); open %.2f ms (target <= 1000: %s)\n",
-              open / plain, readMBs, Met(readMBs >= 50), open / 1e6, Met(open <= 1e9));
-  PrintPerDocument("open", open / 1e6, documents, perDocumentAtFirstSize);
+              open.wall / plain.wall, readMBs, Met(readMBs >= 50), open.wall / 1e6, Met(open.wall <= 1e9));
+  const double openPer = open.wall / documents, plainPer = plain.wall / documents;
+  if (documents == kSizes[0]) {
+    openAtFirstSize = openPer;
+    plainAtFirstSize = plainPer;
+    std::printf("  open: %.3f us a document; plain read %.3f us a document\n", openPer / 1e3, plainPer / 1e3);
+  } else {
+    const double openGrowth = openPer / openAtFirstSize, plainGrowth = plainPer / plainAtFirstSize;
+    std::printf("  open: %.3f us a document, %.2f times the figure of %d documents; the plain read's own growth %.2f; "
+                "open's growth over the read's %.2f (target <= 1.5: %s)\n",
+                openPer / 1e3, openGrowth, kSizes[0], plainGrowth, openGrowth / plainGrowth,
+                Met(openGrowth <= 1.5 * plainGrowth));
+  }
   std::filesystem::remove(std::filesystem::path(platform::Utf16ToUtf8(FileName())));
 }
 
@@ -194,20 +272,93 @@ void PrintSessionOpen(int32_t documents, double& perDocumentAtFirstSize) {
     return;
   }
   // More runs for the smaller projects, whose figures the larger ones are
-  // held against.
+  // held against. Each run is timed whole, wall and CPU: the medians.
   const int runs = std::clamp(50000 / documents, 5, 21);
   bool loaded = true;
-  const double open = bench::MedianMilliseconds([] {}, [&] {
+  std::vector<double> walls, cpus;
+  const int64_t readBefore = s.DictionaryFilesRead();
+  for (int run = 0; run < runs; ++run) {
+    const double c0 = CpuNow();
+    const auto t0 = std::chrono::steady_clock::now();
     const bool opened = s.OpenProjectFile(file) == TProjectOpen::Loaded;
+    walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    cpus.push_back((CpuNow() - c0) / 1e6);
     loaded = opened && s.Project.Documents.size() == static_cast<size_t>(documents) && loaded;
-  }, runs);
-  const double reload = bench::MedianMilliseconds([] {}, [&] { s.LoadDictionaries(true); }, runs);
-  std::printf("Session open of %d documents (%s): %.1f ms, of which the dictionary reload %.1f ms; without it "
-              "%.1f ms (target <= 1000: %s)\n",
-              documents, loaded ? "loaded" : "FAILED", open, reload, open - reload, Met(open - reload <= 1000));
-  PrintPerDocument("session open without the reload", open - reload, documents, perDocumentAtFirstSize);
+  }
+  auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double open = median(walls), cpu = median(cpus);
+  std::printf("Session open of %d documents of real text (%s): %.1f ms wall, %.1f ms CPU; dictionary files read "
+              "during the opens: %lld (target <= %s ms: %s)\n",
+              documents, loaded ? "loaded" : "FAILED", open, cpu,
+              static_cast<long long>(s.DictionaryFilesRead() - readBefore),
+              documents >= 50000 ? "2000" : documents >= 10000 ? "400" : "-",
+              documents >= 50000 ? Met(open <= 2000) : documents >= 10000 ? Met(open <= 400) : "-");
+  PrintPerDocument("session open", open, documents, perDocumentAtFirstSize);
   session.reset();
   std::filesystem::remove_all(root);
+}
+
+// The open that a start with a project makes: a session just created (its
+// dictionaries loaded) opens a project of 1,000 documents whose dictionary
+// list is the one in memory, beside the same open after a word was added to
+// the dictionary (so that the list is read again, as every open did before).
+// Median of 5 sessions each, wall and CPU of the open alone.
+void PrintFirstOpen() {
+  const int32_t documents = kSizes[0];
+  std::string file;
+  {
+    test::TRecordingMainView view;
+    std::string root;
+    auto session = bench::MakeEnglishSession(view, root);
+    auto side = MakeProject(documents);
+    for (TNNKeys& keys : side->project.StepKeys) {
+      for (TNNKey& key : keys) key.Id = 1000 + key.Id % 5000;
+    }
+    session->Project.StepKeys = side->project.StepKeys;
+    session->Project.StepNumber = kSteps;
+    for (const TMetaSearchList& d : side->project.Documents) {
+      session->Project.IMetaList.AddWord(TProject::MetaListKey(d.Url), 0, -1);
+      session->Project.Documents.push_back(d);
+    }
+    file = std::filesystem::temp_directory_path().string() + "/kestrune_first_open_" + std::to_string(getpid()) + ".kqp";
+    if (session->SaveProjectFile(platform::Utf8ToUtf16(file), false, u"") != 0) return;
+    session.reset();
+    std::filesystem::remove_all(root);
+  }
+  auto measure = [&](bool wordAdded, double& wall, double& cpu, int64_t& read) {
+    std::vector<double> walls, cpus;
+    for (int run = 0; run < 5; ++run) {
+      test::TRecordingMainView view;
+      std::string root;
+      auto session = bench::MakeEnglishSession(view, root);
+      if (wordAdded) session->WordDictionary.AddWord(u"kestrunebenchword", 0, -1);
+      const int64_t before = session->DictionaryFilesRead();
+      const double c0 = CpuNow();
+      const auto t0 = std::chrono::steady_clock::now();
+      session->OpenProjectFile(platform::Utf8ToUtf16(file));
+      walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      cpus.push_back((CpuNow() - c0) / 1e6);
+      read = session->DictionaryFilesRead() - before;
+      session.reset();
+      std::filesystem::remove_all(root);
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    wall = walls[2];
+    cpu = cpus[2];
+  };
+  double wallIn = 0, cpuIn = 0, wallRead = 0, cpuRead = 0;
+  int64_t readIn = 0, readAgain = 0;
+  measure(false, wallIn, cpuIn, readIn);
+  measure(true, wallRead, cpuRead, readAgain);
+  std::printf("First open after the start, %d documents: %.1f ms wall %.1f ms CPU (%lld dictionary files read); "
+              "with the list read again %.1f ms wall %.1f ms CPU (%lld read): %.1f ms saved\n",
+              documents, wallIn, cpuIn, static_cast<long long>(readIn), wallRead, cpuRead,
+              static_cast<long long>(readAgain), wallRead - wallIn);
+  std::filesystem::remove(file);
 }
 
 }  // namespace
@@ -215,8 +366,9 @@ void PrintSessionOpen(int32_t documents, double& perDocumentAtFirstSize) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  double openAtFirstSize = 0, sessionAtFirstSize = 0;
-  for (const int32_t documents : kSizes) PrintSummary(documents, openAtFirstSize);
+  double openAtFirstSize = 0, plainAtFirstSize = 0, sessionAtFirstSize = 0;
+  for (const int32_t documents : kSizes) PrintSummary(documents, openAtFirstSize, plainAtFirstSize);
+  PrintFirstOpen();
   for (const int32_t documents : kSizes) PrintSessionOpen(documents, sessionAtFirstSize);
   benchmark::Shutdown();
   return 0;

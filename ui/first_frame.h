@@ -19,11 +19,16 @@
 // User-interface thread only.
 #pragma once
 
+class QImage;
 class QWidget;
 
 namespace kestrune {
 
 void GiveNativeBackground(QWidget& form);
+// Until the form first paints, its native windows show `picture` (the form
+// drawn ahead, at the size it will be shown) instead of the colour, so that
+// the first frame on the screen is the form as it will be.
+void GiveFirstPicture(QWidget& form, QImage picture);
 bool PaintWhenMapped(QWidget& form, int timeoutMs);
 
 }  // namespace kestrune

@@ -817,6 +817,20 @@ void TFKestruneMain::showEvent(QShowEvent* event) {
   QMetaObject::invokeMethod(this, [this] { FormShow(); }, Qt::QueuedConnection);
 }
 
+void TFKestruneMain::LayOutBeforeShow() {
+  QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!on) return;
+  setWindowState(windowState() | Qt::WindowMaximized);
+  setGeometry(on->availableGeometry());
+  // The layouts now, not at the first show's event.
+  ensurePolished();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  if (layout()) layout()->activate();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  CenterQueryBoxOnResize();
+  GiveFirstPicture(*this, grab().toImage());
+}
+
 void TFKestruneMain::FormShow() {
   // Maximised first, so that the query box goes into the middle of the map
   // as it will stand.
@@ -1353,6 +1367,7 @@ void TFKestruneMain::RedrawDirty() { DrawAndEventMap1->RedrawDirty(); }
 void TFKestruneMain::LoadKeysAndDraw() { DrawAndEventMap1->LoadKeysAndDraw(); }
 
 void TFKestruneMain::AnimateNewMap() { DrawAndEventMap1->AnimateNewMap(); }
+void TFKestruneMain::EndAnimationNow() { DrawAndEventMap1->EndAnimationNow(); }
 
 void TFKestruneMain::StoreKeysInContentMap() { DrawAndEventMap1->StoreKeysInContentMap(); }
 

@@ -247,6 +247,11 @@ class TFKestruneMain : public QMainWindow, public IMainView, public IMapViewOps,
   // The widget of a control; null for one the window does not have.
   QWidget* ControlWidget(TMainControl control) const;
 
+  // Before the first show: the window at the size it will be shown
+  // (maximised over the screen's available area) with its layout made, and
+  // its first frame on the screen the window so drawn.
+  void LayOutBeforeShow();
+
   // ---- handlers ----
   void FormShow();
   // The screen's available area for a window that nothing maximises.
@@ -331,6 +336,7 @@ class TFKestruneMain : public QMainWindow, public IMainView, public IMapViewOps,
   void RedrawDirty() override;
   void LoadKeysAndDraw() override;
   void AnimateNewMap() override;
+  void EndAnimationNow() override;
   void StoreKeysInContentMap() override;
   void ResetBackground() override;
   void Relayout() override;

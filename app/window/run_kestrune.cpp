@@ -183,6 +183,7 @@ int RunKestrune(QApplication& app, const std::vector<std::u16string>& arguments,
     dropSplash();
     // 11. The message loop.
     main->OnClosed = [] { QCoreApplication::quit(); };
+    main->LayOutBeforeShow();
     main->show();
     app.exec();
     // A signal left the loop from wherever it was (a modal box's own loop,

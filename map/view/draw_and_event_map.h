@@ -161,6 +161,11 @@ class TCustomDrawAndEventMap : public QWidget {
   void StoreKeysInContentMap();
   void ClearMap();
   void AnimateNewMap();
+  // A running animation ends at its next frame, on the keys it animates to
+  // (the map it was going to show); nothing when none runs.
+  void EndAnimationNow() {
+    if (animating_) animationCutShort_ = true;
+  }
   // Returns the enlarged word to its normal style and redraws its rectangle.
   void RedrawDirty();
   void StopHoverTimers();
@@ -298,6 +303,7 @@ class TCustomDrawAndEventMap : public QWidget {
   bool animating_ = false;
   bool drawing_ = false;
   bool animationInterrupted_ = false;
+  bool animationCutShort_ = false;
   bool ignoreNextPress_ = false;
   bool repaintRequested_ = false;
   // The back buffer holds no composed frame (made anew, or its background

@@ -147,6 +147,11 @@ void TCustomDrawAndEventMap::RunAnimationFrames() {
   frames.setInterval(0);
   bool first = true;
   QObject::connect(&frames, &QTimer::timeout, &loop, [&] {
+    if (animationCutShort_) {
+      frames.stop();
+      loop.quit();
+      return;
+    }
     if (!first) {
       // The events since the last frame have been handled.
       StopHoverTimers();
@@ -237,6 +242,7 @@ void TCustomDrawAndEventMap::FinishAnimation() {
   }
   LeaveState(kStateAnimation);
   animating_ = false;
+  animationCutShort_ = false;
 }
 
 }  // namespace kestrune

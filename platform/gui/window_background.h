@@ -14,6 +14,7 @@
 #pragma once
 
 class QColor;
+class QImage;
 class QWindow;
 
 namespace kestrune::platform {
@@ -23,5 +24,14 @@ namespace kestrune::platform {
 // the platform has no such background or the window's visual has no direct
 // colours.
 bool SetWindowBackground(const QWindow& window, const QColor& colour);
+
+// Gives the native window of `window` the picture `image` as its background
+// (its top left at the window's; beyond it the server repeats the picture),
+// so that the window's first frame on the screen is that picture, before
+// the program paints. Call it before the window is shown; once it has
+// painted, SetWindowBackground gives it a plain colour again. False when the
+// platform has no such background or the window's visual is not one of 24
+// or 32 bits of direct colours.
+bool SetWindowBackgroundPicture(const QWindow& window, const QImage& image);
 
 }  // namespace kestrune::platform

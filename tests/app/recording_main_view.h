@@ -186,7 +186,10 @@ class TRecordingMapView : public IMapViewOps {
   uint32_t State() const override { return state; }
   void RedrawDirty() override {}
   void LoadKeysAndDraw() override { log.push_back("LoadKeysAndDraw"); }
-  void AnimateNewMap() override {}
+  void AnimateNewMap() override {
+    if (OnAnimate) OnAnimate();
+  }
+  void EndAnimationNow() override { ++animationsCut; }
   void StoreKeysInContentMap() override {}
   void ResetBackground() override {}
   void Relayout() override {}
@@ -198,6 +201,9 @@ class TRecordingMapView : public IMapViewOps {
   }
 
   std::vector<std::string> log;
+  // Called where the view's animation would run (its local event loop).
+  std::function<void()> OnAnimate;
+  int32_t animationsCut = 0;  // EndAnimationNow calls
   uint32_t state = 0;
   bool enabled = true;
   std::u16string skin;

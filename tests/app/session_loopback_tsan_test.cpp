@@ -29,5 +29,25 @@ TEST(SessionLoopbackThreads, ProgressStopAndResultsCrossThreads) {
   EXPECT_EQ(t.view.progress, 0);
 }
 
+// The new query's map animates while the worker downloads: the animation's
+// local event loop runs what the worker posts, as the window's does.
+TEST(SessionLoopbackThreads, TheQuerysAnimationRunsWhatTheWorkerPosts) {
+  test::TLoopbackSearch t(std::chrono::milliseconds(5));
+  ASSERT_TRUE(t.created);
+  TKestruneSession& s = *t.session;
+  int32_t animatedWhileBusy = 0;
+  t.map.OnAnimate = [&] {
+    if (!s.SearchRunning() || !s.Run.SearchRun.Started || s.Run.SearchRun.DoneSeen) return;
+    ++animatedWhileBusy;
+    // Until the worker's end is seen here.
+    t.view.WaitUntil([&] { return s.Run.SearchRun.DoneSeen; });
+  };
+  t.Search(u"query");
+  EXPECT_EQ(animatedWhileBusy, 1);
+  EXPECT_FALSE(s.SearchRunning() || t.engine->Busy());
+  ASSERT_EQ(s.Project.Documents.size(), static_cast<size_t>(test::TLoopbackSearch::kServedItems));
+  EXPECT_EQ(t.view.progress, 0);
+}
+
 }  // namespace
 }  // namespace kestrune

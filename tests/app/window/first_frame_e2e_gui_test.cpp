@@ -1,8 +1,8 @@
 // The first frames of the start as the display server shows them: the splash
-// form and the main window come on the screen in their background colour,
-// never in the black of what lay under them, and while the main window is
-// made (the dictionaries load) the screen shows the splash form as it draws
-// itself, with a window manager too.
+// form comes on the screen in its background colour, the main window as it
+// will be (at its size, its toolbar drawn), never in the black of what lay
+// under them, and while the main window is made (the dictionaries load) the
+// screen shows the splash form as it draws itself, with a window manager too.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -12,7 +12,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
@@ -194,25 +196,68 @@ class TStartWatch : public QObject {
 
 class FirstFrames : public ::testing::TestWithParam<test::TDisplay> {};
 
-TEST_P(FirstFrames, TheFormsComeInTheirBackgroundAndTheSplashIsDrawn) {
+// The share of the pixels of `area` that `a` and `b` have alike; 0 when
+// either does not hold the area.
+double Alike(const std::optional<QImage>& a, const QImage& b, const QRect& area) {
+  if (!a || a->isNull() || !a->rect().contains(area) || !b.rect().contains(area) || area.isEmpty()) return 0.0;
+  int64_t alike = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) alike += (a->pixel(x, y) & 0xFFFFFF) == (b.pixel(x, y) & 0xFFFFFF);
+  }
+  return static_cast<double>(alike) / (static_cast<double>(area.width()) * area.height());
+}
+
+TEST_P(FirstFrames, TheSplashComesInItsBackgroundTheWindowAsItWillBe) {
   test::LoopbackHttpServer server;
   test::TCopiedProgram copied(server.Url(""));
   TMapWatcher eye;
   TStartWatch start(eye);
-  const int status = TPerson::Run([&](TPerson& person, TFKestruneMain&) {
+  QRect toolbar;
+  QImage shown;
+  const int status = TPerson::Run([&](TPerson& person, TFKestruneMain& main) {
     ASSERT_EQ(person.WindowManagerRunning(), GetParam().windowManager);
+    // The window as it stands once started.
+    toolbar = QRect(main.PanelToolbar->mapTo(&main, QPoint(0, 0)), main.PanelToolbar->size());
+    shown = eye.Now(static_cast<xcb_window_t>(main.winId()));
   });
   EXPECT_EQ(status, 0);
-  for (const char* form : {"splash", "main"}) {
-    SCOPED_TRACE(form);
-    if (start.first.count(form) == 0) {
-      ADD_FAILURE() << "not on the screen while it was shown";
-      continue;
-    }
-    const TStartWatch::TFirst& first = start.first.at(form);
-    EXPECT_EQ(PixelsNot(first.frame, first.background), 0) << "of " << (first.frame ? first.frame->width() : 0) << "x"
-                                                           << (first.frame ? first.frame->height() : 0);
+  // The splash form's first frame is its background.
+  ASSERT_EQ(start.first.count("splash"), 1u) << "not on the screen while it was shown";
+  const TStartWatch::TFirst& splash = start.first.at("splash");
+  EXPECT_EQ(PixelsNot(splash.frame, splash.background), 0)
+      << "of " << (splash.frame ? splash.frame->width() : 0) << "x" << (splash.frame ? splash.frame->height() : 0);
+  // The main window's first frame already is the window at its size with
+  // its toolbar: no grey rectangle, no frame of another layout.
+  ASSERT_EQ(start.first.count("main"), 1u) << "not on the screen while it was shown";
+  const std::optional<QImage>& first = start.first.at("main").frame;
+  ASSERT_TRUE(first && !first->isNull());
+  EXPECT_GT(PixelsNot(first, start.first.at("main").background), first->width() * first->height() / 100);
+  if (!GetParam().windowManager) {
+    EXPECT_EQ(first->size(), shown.size());
+    EXPECT_GE(Alike(first, shown, toolbar), 0.9) << "the toolbar at " << toolbar.x() << "," << toolbar.y() << " "
+                                                 << toolbar.width() << "x" << toolbar.height();
+    return;
   }
+  // A window manager maps the window at the size asked for (the screen's
+  // available area) and then takes its title bar's height off it: the first
+  // frame is as wide, at most a title bar higher, and shows the toolbar (the
+  // picture of a window partly above the screen's top is cut there).
+  EXPECT_EQ(first->width(), shown.width());
+  EXPECT_LE(std::abs(first->height() - shown.height()), 40);
+  const QRect rows = toolbar.adjusted(0, 30, 0, 0);
+  double best = 0.0;
+  for (int dy = -40; dy <= 40; ++dy) {
+    QImage moved(shown.size(), QImage::Format_RGB32);
+    moved.fill(Qt::black);
+    for (int y = 0; y < shown.height(); ++y) {
+      const int from = y + dy;
+      if (from < 0 || from >= first->height()) continue;
+      for (int x = 0; x < std::min(shown.width(), first->width()); ++x) moved.setPixel(x, y, first->pixel(x, from));
+    }
+    best = std::max(best, Alike(moved, shown, rows));
+  }
+  // (The show fills the engine box and sets the track bars afterwards.)
+  EXPECT_GE(best, 0.8) << "the toolbar's lower row at " << rows.y();
   ASSERT_TRUE(start.splashOnScreen && start.splashDrawn);
   EXPECT_EQ(start.splashOnScreen->size(), start.splashDrawn->size());
   EXPECT_TRUE(*start.splashOnScreen == *start.splashDrawn) << "the splash form is not on the screen as it draws itself";

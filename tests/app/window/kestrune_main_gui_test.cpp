@@ -228,12 +228,12 @@ TEST(FKestruneMain, TheChangeEngineQuestionClosedWithEscIsCancel) {
 }
 
 // Closed while the search runs, the search stops and the window closes once
-// the run returned; closed during the new map's animation, before the search
-// begins, the search downloads nothing. Either way the run returns without
-// waiting for a page: the server holds every page back.
+// the run returned; so also when closed during the new query's animation,
+// which plays while the search downloads: nothing is merged. Either way the
+// run returns without waiting for a page: the server holds every page back.
 TEST(FKestruneMain, ClosingAroundASearch) {
-  for (bool beforeTheSearch : {false, true}) {
-    SCOPED_TRACE(beforeTheSearch);
+  for (bool duringTheAnimation : {false, true}) {
+    SCOPED_TRACE(duringTheAnimation);
     test::LoopbackHttpServer server;
     test::ReplyGate gate(std::chrono::seconds(30));
     server.Route("/search", gate.Hold(test::LoopbackEnginePages(server.Url(""), 100)));
@@ -249,22 +249,20 @@ TEST(FKestruneMain, ClosingAroundASearch) {
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
       const bool animation = (window.DrawAndEventMap1->State() & TDrawAndEventMap::kStateAnimation) != 0;
-      if (beforeTheSearch ? !animation : !w.session->SearchRunning()) return;
+      if (duringTheAnimation ? !animation : !w.session->SearchRunning()) return;
       closer.stop();
+      const bool running = w.session->SearchRunning();
       window.close();
       // A running search keeps the window open until its run returned.
-      closedAsMeant = beforeTheSearch ? closed == 1 && !w.session->SearchRunning() : !window.Closed();
+      closedAsMeant = running && !window.Closed();
     });
     closer.start(1);
     QTest::keyClick(window.IComboBox1->lineEdit(), Qt::Key_Return);  // returns with the search's run
     EXPECT_TRUE(closedAsMeant);
     EXPECT_EQ(gate.TimedOut(), 0u);  // no page was waited for
-    if (beforeTheSearch) EXPECT_EQ(gate.Held(), 0u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 60000));
     EXPECT_FALSE(w.session->SearchRunning() || w.session->Run.Engine->Busy());
-    if (beforeTheSearch) {
-      EXPECT_TRUE(w.session->Project.Documents.empty());
-    }
+    EXPECT_TRUE(w.session->Project.Documents.empty());
   }
 }
 

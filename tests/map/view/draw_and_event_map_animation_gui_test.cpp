@@ -6,6 +6,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <map>
 #include <vector>
 
@@ -198,6 +199,28 @@ TEST_F(MapViewAnimation, ClickEndsTheAnimationWithinOneFrame) {
   EXPECT_EQ(view->State(), 0u);
   ASSERT_EQ(view->KeyArray().size(), 1u);
   EXPECT_EQ(view->KeyArray()[0].Id, 9);
+}
+
+// Cut short from inside its loop (a download ended), the animation ends at
+// its next frame on the map it animated to; cut short when none runs, the
+// next one runs whole.
+TEST_F(MapViewAnimation, CutShortItEndsOnTheNewMapAtTheNextFrame) {
+  const TKeys before = {AnimKey(1, 10, 10, 12, 255)};
+  const TKeys after = {AnimKey(1, 50, 50, 12, 255), AnimKey(2, 200, 100, 12, 255)};
+  onFrame = [&](int frame) {
+    if (frame == 2) QTimer::singleShot(0, view.get(), [this] { view->EndAnimationNow(); });
+  };
+  Animate(before, after, 10);  // 40 frames unless cut short
+  EXPECT_LE(frames.size(), 3u);
+  EXPECT_FALSE(view->Animating());
+  EXPECT_EQ(view->State(), 0u);
+  ASSERT_EQ(view->KeyArray().size(), 2u);
+  EXPECT_EQ(view->KeyArray()[1].Left, 200.0f);
+
+  onFrame = nullptr;
+  view->EndAnimationNow();
+  Animate(after, before, 100);
+  EXPECT_EQ(frames.size(), 4u);
 }
 
 TEST_F(MapViewAnimation, OnlyTheHoverTargetStaysEnlarged) {
