@@ -877,7 +877,12 @@ bool ApplyV4(TProjectData& data, TProjectFileParts& parts) {
   // A whole file holds no document of a later step; one whose step a
   // damaged file lost belongs to the last step read, so that it is shown
   // and saved again.
-  for (TMetaSearchList& d : project.Documents) d.Step = std::min(d.Step, project.StepNumber);
+  const bool stepsLost = HasLoss(data, kTagProjectStepKeys);
+  for (TMetaSearchList& d : project.Documents) {
+    d.Step = std::min(d.Step, project.StepNumber);
+    // And to its search, whose keys its address is tied to.
+    if (stepsLost && d.QueryNumber >= project.StepNumber) d.QueryNumber = std::max(project.StepNumber - 1, 0);
+  }
   project.Scope.Clear();
   for (const TStoredScope& scope : data.Scopes) {
     project.Scope.Add(resolver.Keys(scope.Included, kProjectIncludedWeight),
