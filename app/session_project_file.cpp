@@ -249,8 +249,12 @@ std::u16string TKestruneSession::DocumentsWord() {
   int32_t count = 100;
   TNNKeys words;
   {
+    // The words the documents reach, as the recommended exclusions find them.
     const TWordBudgetScope noBudget(IContextMS1, TIContextMS::kNoBudget);
+    IContextMS1.ClearContextWords();
+    IContextMS1.AddContextWords(documents);
     IContextMS1.GetWords(TNNKeys(), documents, count, words, 0, 0.01f);
+    IContextMS1.ClearContextWords();
   }
   count = std::clamp<int32_t>(count, 0, static_cast<int32_t>(words.size()));
   for (int32_t i = 0; i < count; ++i) {

@@ -282,10 +282,13 @@ bool ParseValue(std::string_view line, HiveValue& value) {
 // The name of the value a line that does not parse held, where one reads
 // ("" when none does).
 std::string DamagedValueName(std::string_view line) {
-  size_t pos = 0;
+  // From the opening quote to the closing one or to the "=" after the name.
+  if (line.empty() || line[0] != '"') return {};
+  const size_t end = line.find_first_of("\"=", 1);
+  if (end == std::string_view::npos) return {};
   std::string name;
-  if (!line.empty() && line[0] == '"' && ParseQuoted(line, pos, name)) return name;
-  return {};
+  if (!Unescape(line.substr(1, end - 1), name)) name = line.substr(1, end - 1);
+  return name;
 }
 
 // Puts the value into `key` (over one of the same name); false only when the
