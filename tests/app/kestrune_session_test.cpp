@@ -419,7 +419,7 @@ TEST(KestruneSession, ADamagedSettingsLineIsToldOnceAndTheOtherSettingsStay) {
       {"a date that is no number", replaced("\"NewsInReg\"=hex:0000000000000000", "\"NewsInReg\"=hex:000000000000f87f"),
        true, false, {"NewsInReg"}},
       {"cut in a line", whole.substr(0, whole.find(orgLine) + 7), true, true, {"Org"}},
-      {"cut in a recent slot", whole.substr(0, whole.find(lineOf("LastProject0")) + 10), true, true, {"LastProject0"}},
+      {"cut in a recent slot", whole.substr(0, whole.find(lineOf("LastProject0")) + 22), true, true, {"LastProject0"}},
       {"cut before its last line's end", whole.substr(0, whole.size() - 1), true, true, {}},
       {"a value missing from a whole file", replaced(orgLine, ""), false, false, {}},
   };
