@@ -834,14 +834,24 @@ std::string PlaceDamagedCopy(const std::string& path, Place place) {
   return {};
 }
 
-// At most two bytes differ, letter case aside, between texts of one length:
-// a line or a path one or two damaged bytes made of the other.
+// A line or a path one or two damaged bytes made of the other, letter case
+// aside: of one length with at most two bytes differing, or the longer one
+// with one byte more.
 bool DiffersByADamagedByte(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  int differing = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i]) && ++differing > 2) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() == b.size()) {
+    int differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (lower(a[i]) != lower(b[i]) && ++differing > 2) return false;
+    }
+    return true;
+  }
+  if (a.size() > b.size()) std::swap(a, b);
+  if (a.size() + 1 != b.size()) return false;
+  size_t i = 0;
+  while (i < a.size() && lower(a[i]) == lower(b[i])) ++i;
+  for (; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i + 1])) return false;
   }
   return true;
 }
