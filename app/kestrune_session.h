@@ -664,6 +664,9 @@ class TKestruneSession : public IOptionsHost {
   // the scopes, else the word the documents share most), so that every
   // document read is listed and saved again. Sets ProjectFile.ListedUnder.
   void RebuildLostQuery();
+  // After an open by a command: a damaged file's project is marked changed,
+  // so that Save is enabled and the close asks about it.
+  void KeepDamagedProject();
   // The word most related to the documents fed (the network's answer to
   // all of them), no stop word; empty when there is none.
   std::u16string DocumentsWord();

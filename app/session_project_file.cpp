@@ -365,12 +365,20 @@ void TKestruneSession::OpenChosenProject(std::u16string_view fileName) {
        {TMainControl::IBitmapButtonUndo, TMainControl::IBitmapButtonRedo, TMainControl::IBitmapButton7}) {
     SetEnabled(control, false);
   }
+  KeepDamagedProject();
 }
 
 void TKestruneSession::OpenNamedProject(std::u16string_view fileName) {
   if (fileName.empty() || AskBeforeLeavingProject()) return;
   SetEnabled(TMainControl::IBitmapButton7, false);
   if (OpenProject(fileName)) AddRecentProject(fileName);
+  KeepDamagedProject();
+}
+
+void TKestruneSession::KeepDamagedProject() {
+  // What a damaged file's project holds is not what its file holds: Save
+  // (which asks for a new name) keeps it, and the close asks about it.
+  if (!ProjectFile.Losses.empty()) MarkProjectChanged();
 }
 
 // ---------------------------------------------------------------------------

@@ -53,13 +53,16 @@ struct TBirds {
   }
   ~TBirds() { platform::SetMessageBoxHandler({}); }
   size_t Listed() const { return s.Results.PageDocumentIds.size(); }
-  // Opens the file as the open button does.
+  // Opens the file as a recent project's link does (a project left open is
+  // not saved); true when it opened.
   bool Open(const std::u16string& file) {
     boxes.clear();
-    const bool opened = s.OpenProject(file);
+    t.view.saveAnswer = platform::kIdNo;
+    s.OpenNamedProject(file);
     t.view.RunPosted();
-    return opened;
+    return s.Project.ProjectName == WithoutFolder(file);
   }
+  static std::u16string WithoutFolder(const std::u16string& path) { return path.substr(path.rfind(u'/') + 1); }
 
   test::TLoopbackSearch t;
   TKestruneSession& s = *t.session;
@@ -147,7 +150,9 @@ TEST(SessionDamagedProject, WhatTheBoxSaysWasReadIsListedAndSaved) {
       ++rebuilt;
       EXPECT_EQ("listed under \"" + platform::Utf16ToUtf8(opener.s.GetQueryText()) + "\"", box.substr(under)) << box;
     }
+    // Save is enabled, and the close asks about the project.
     if (k == 0) continue;
+    EXPECT_TRUE(opener.t.view.Enabled(TMainControl::IBitmapButton7));
     // Save As keeps them, and they open whole.
     ASSERT_TRUE(opener.s.SaveProjectAs());
     ASSERT_TRUE(opener.Open(opener.dialogs.file));
