@@ -633,6 +633,9 @@ class TKestruneSession : public IOptionsHost {
     // What the file the project was opened from lacked (it is damaged): its
     // saves offer a new name, never the file's own.
     std::vector<TProjectLoss> Losses;
+    // The query a damaged file's documents are listed under when the file
+    // lost its own (empty otherwise): the box of the open names it.
+    std::u16string ListedUnder;
   };
   TProjectFileState ProjectFile;
   // The network-edit history and the edit panel over it; neither a new query
@@ -658,7 +661,19 @@ class TKestruneSession : public IOptionsHost {
   static std::u16string ProjectOpenError(std::u16string_view fileName, TProjectOpen result);
   // What a damaged project's open tells: smProjectDamagedOpened, the path
   // and a line per part lost ("damaged: 28 of 30 documents read").
-  static std::u16string ProjectDamageText(std::u16string_view fileName, const std::vector<TProjectLoss>& losses);
+  static std::u16string ProjectDamageText(std::u16string_view fileName, const std::vector<TProjectLoss>& losses,
+                                          std::u16string_view listedUnder = {});
+  // A damaged file that lost its query or its search steps: the query and
+  // a step are rebuilt from what was read (the last step, the query text,
+  // the scopes, else the word the documents share most), so that every
+  // document read is listed and saved again. Sets ProjectFile.ListedUnder.
+  void RebuildLostQuery();
+  // After an open by a command: a damaged file's project is marked changed,
+  // so that Save is enabled and the close asks about it.
+  void KeepDamagedProject();
+  // The word most related to the documents fed (the network's answer to
+  // all of them), no stop word; empty when there is none.
+  std::u16string DocumentsWord();
   // The first step before another project replaces this one: with a query
   // (or in the scope view) the project is marked modified and the save
   // question asked. True: the command ends (Cancel, or the save failed).

@@ -445,6 +445,16 @@ void ParseDocument(TFields& f, bool legacy, TMetaSearchList& d) {
     d.Flags = f.Word();
     d.Step = f.Integer();
   }
+  // A record no writer makes is where the block's damage begins (a damaged
+  // length makes records of the bytes after it): a flag beyond the three, a
+  // negative step or position, a position past the last that weighs, an
+  // address that is empty or holds a control character.
+  const bool badUrl = d.Url.empty() || std::any_of(d.Url.begin(), d.Url.end(),
+                                                   [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  if (badUrl || d.Position < 0 || d.Position > kMaxDocumentPosition ||
+      (!legacy && ((d.Flags & ~(kFlagFavorite | kFlagOld | kFlagNew)) != 0 || d.Step < 0))) {
+    f.Fail();
+  }
 }
 
 TBlockRead ParseDocuments(TFields& f, bool legacy, TProjectData& data) {
@@ -877,7 +887,15 @@ bool ApplyV4(TProjectData& data, TProjectFileParts& parts) {
   // A whole file holds no document of a later step; one whose step a
   // damaged file lost belongs to the last step read, so that it is shown
   // and saved again.
-  for (TMetaSearchList& d : project.Documents) d.Step = std::min(d.Step, project.StepNumber);
+  // So does its search, whose keys its address is tied to, when the steps
+  // or the documents are damaged (a damaged record's number is no search's).
+  const bool searchesDamaged = HasLoss(data, kTagProjectStepKeys) || HasLoss(data, kTagProjectDocuments);
+  for (TMetaSearchList& d : project.Documents) {
+    d.Step = std::min(d.Step, project.StepNumber);
+    if (searchesDamaged && (d.QueryNumber < 0 || d.QueryNumber >= project.StepNumber)) {
+      d.QueryNumber = std::max(project.StepNumber - 1, 0);
+    }
+  }
   project.Scope.Clear();
   for (const TStoredScope& scope : data.Scopes) {
     project.Scope.Add(resolver.Keys(scope.Included, kProjectIncludedWeight),

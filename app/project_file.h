@@ -36,7 +36,8 @@
 // A damaged framed file gives what could be read of it: a block the writer
 // always writes that is missing, cut, or holds fewer records than it says
 // is a TProjectLoss. Of the blocks of records (dictionaries, documents,
-// search steps, scopes) the whole records before the damage are kept; any
+// search steps, scopes) the whole records before the damage are kept (a
+// document record no writer makes, ParseDocument's checks, is damage); any
 // other damaged block is left out whole (the marks also when one names no
 // document). A damaged dictionary list changes no dictionary, a document of
 // a search step that was not read belongs to the last one read, and a lost
@@ -116,6 +117,9 @@ inline constexpr float kProjectIncludedWeight = 1.0f;
 inline constexpr float kProjectExcludedWeight = -10000.0f;
 // The marks of tag 0x4012, group by group.
 inline constexpr std::array<float, 3> kProjectMarkValues = {-1.0f, -2.0f, -3.0f};
+// The last list position of a document (its weight, 0.9 - position x
+// 0.00001, is above 0 up to it); a record beyond it is damage.
+inline constexpr int32_t kMaxDocumentPosition = 89999;
 // The result of a failed save.
 inline constexpr int32_t kProjectSaveError = -1;
 

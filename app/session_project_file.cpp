@@ -193,7 +193,81 @@ TProjectOpen TKestruneSession::OpenProjectFile(std::u16string_view fileName) {
   // The map is in the query view since the reset; the network is fed with
   // the project's query, the stored step keys kept.
   FeedNetwork(parts.QueryText, TFeedReason::Open);
+  ProjectFile.ListedUnder.clear();
+  if (!ProjectFile.Losses.empty()) RebuildLostQuery();
   return result;
+}
+
+void TKestruneSession::RebuildLostQuery() {
+  // A document is listed through the keys of the search that brought it
+  // (its address is tied to them in the network) and saved with the steps
+  // shown: without a query and a step the map would find nothing to show,
+  // and the documents read would go with the project.
+  if (Project.FedDocumentCount() == 0) return;
+  const bool queryLost = std::any_of(ProjectFile.Losses.begin(), ProjectFile.Losses.end(),
+                                     [](const TProjectLoss& loss) { return loss.Tag == kTagProjectQuery; });
+  TNNKeys keys;
+  GetStepKeys(keys, QueryKind());
+  const bool noStep = Project.StepNumber == 0 || Project.StepKeys.empty();
+  bool rebuilt = queryLost;
+  if (keys.empty()) {
+    // The file layer made a lost query of the last step read; else the
+    // current scope's query, else the documents' own word.
+    std::u16string text;
+    if (Project.Scope.Count() > 0) text = Project.Scope.GetQueryText(Project.Scope.CurrentIndex());
+    if (text.empty()) text = DocumentsWord();
+    if (text.empty()) return;
+    FeedNetwork(text, TFeedReason::Open);
+    GetStepKeys(keys, QueryKind());
+    if (keys.empty()) return;
+    rebuilt = true;
+  } else if (!noStep) {
+    if (queryLost) ProjectFile.ListedUnder = GetQueryText();
+    return;
+  }
+  if (noStep) {
+    // One search of the query, which brought every document read.
+    Project.StepKeys.assign(1, keys);
+    Project.StepNumber = 1;
+    for (TMetaSearchList& d : Project.Documents) {
+      d.Step = 1;
+      d.QueryNumber = 0;
+    }
+    Steps.SetStepNumber(1, true);
+  } else if (TNNKeys& last = Project.StepKeys[static_cast<size_t>(Project.StepNumber - 1)]; last.empty()) {
+    last = keys;
+  }
+  FeedNetworkAgain();
+  LogFile.Log("The damaged project's documents are listed under the query " + Utf16ToUtf8(GetQueryText()), 1);
+  if (rebuilt) ProjectFile.ListedUnder = GetQueryText();
+}
+
+std::u16string TKestruneSession::DocumentsWord() {
+  TNNKeys documents;
+  const int32_t fed = Project.FedDocumentCount();
+  for (int32_t j = 0; j < fed; ++j) documents.push_back({j, 1.0f});
+  int32_t count = 100;
+  TNNKeys words;
+  {
+    // The words the documents reach, as the recommended exclusions find them.
+    const TWordBudgetScope noBudget(IContextMS1, TIContextMS::kNoBudget);
+    IContextMS1.ClearContextWords();
+    IContextMS1.AddContextWords(documents);
+    IContextMS1.GetWords(TNNKeys(), documents, count, words, 0, 0.01f);
+    IContextMS1.ClearContextWords();
+  }
+  count = std::clamp<int32_t>(count, 0, static_cast<int32_t>(words.size()));
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t id = words[static_cast<size_t>(i)].Id;
+    if (id < 0 || id >= kPhraseBase) continue;
+    const TWDWord* word = WordDictionary.GetWord(id);
+    if (!word || (word->GetFlags() & TWDWord::kFlagMark) != 0) continue;
+    const std::u16string text = ContentMapGetKeyName(id);
+    // A word of letters (not a number).
+    const auto letter = [](char16_t c) { return platform::WideCharLower(c) != platform::WideCharUpper(c); };
+    if (std::any_of(text.begin(), text.end(), letter)) return text;
+  }
+  return u"";
 }
 
 bool TKestruneSession::OpenProject(std::u16string_view fileName) {
@@ -220,7 +294,7 @@ bool TKestruneSession::OpenProject(std::u16string_view fileName) {
   ShowResults(kEditNone, kPageModeChosen);
   StartAdvertising();
   if (!losses.empty()) {
-    const std::u16string text = ProjectDamageText(fileName, losses);
+    const std::u16string text = ProjectDamageText(fileName, losses, ProjectFile.ListedUnder);
     LogFile.Log(Utf16ToUtf8(text), 1);
     ShowMessageBox(text, MessageStrings.smWarn, platform::kMbOk | platform::kMbIconWarning);
   }
@@ -243,7 +317,8 @@ std::u16string TKestruneSession::ProjectOpenError(std::u16string_view fileName, 
 }
 
 std::u16string TKestruneSession::ProjectDamageText(std::u16string_view fileName,
-                                                   const std::vector<TProjectLoss>& losses) {
+                                                   const std::vector<TProjectLoss>& losses,
+                                                   std::u16string_view listedUnder) {
   std::u16string text = MessageStrings.smProjectDamagedOpened + u"\n" + std::u16string(fileName);
   for (const TProjectLoss& loss : losses) {
     const std::u16string& part = ProjectPartName(loss.Tag);
@@ -251,6 +326,9 @@ std::u16string TKestruneSession::ProjectDamageText(std::u16string_view fileName,
     text += loss.Said < 0 ? FillPlaceholders(MessageStrings.smProjectPartNotRead, {part})
                           : FillPlaceholders(MessageStrings.smProjectRecordsRead,
                                              {Number(loss.Read), Number(loss.Said), part});
+  }
+  if (!listedUnder.empty()) {
+    text += u"\n" + FillPlaceholders(MessageStrings.smProjectListedUnder, {std::u16string(listedUnder)});
   }
   return text;
 }
@@ -287,12 +365,20 @@ void TKestruneSession::OpenChosenProject(std::u16string_view fileName) {
        {TMainControl::IBitmapButtonUndo, TMainControl::IBitmapButtonRedo, TMainControl::IBitmapButton7}) {
     SetEnabled(control, false);
   }
+  KeepDamagedProject();
 }
 
 void TKestruneSession::OpenNamedProject(std::u16string_view fileName) {
   if (fileName.empty() || AskBeforeLeavingProject()) return;
   SetEnabled(TMainControl::IBitmapButton7, false);
   if (OpenProject(fileName)) AddRecentProject(fileName);
+  KeepDamagedProject();
+}
+
+void TKestruneSession::KeepDamagedProject() {
+  // What a damaged file's project holds is not what its file holds: Save
+  // (which asks for a new name) keeps it, and the close asks about it.
+  if (!ProjectFile.Losses.empty()) MarkProjectChanged();
 }
 
 // ---------------------------------------------------------------------------

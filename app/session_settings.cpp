@@ -36,7 +36,9 @@ using platform::Utf8ToUtf16;
 // [Warning] line in the log.
 class TSettingsReader {
  public:
-  explicit TSettingsReader(SettingsStore& store) : store_(store) {}
+  // `unread` (may be null) gathers the names of values of another type.
+  explicit TSettingsReader(SettingsStore& store, std::vector<std::string>* unread = nullptr)
+      : store_(store), unread_(unread) {}
 
   bool String(const char* name, std::string& value) {
     return Read(name, [&] { value = store_.ReadString(name); });
@@ -66,11 +68,13 @@ class TSettingsReader {
       return true;
     } catch (const ERegistryException& error) {
       LogFile.Log(std::string("Settings: ") + error.what() + "; the default is used", 1);
+      if (unread_) unread_->emplace_back(name);
       return false;
     }
   }
 
   SettingsStore& store_;
+  std::vector<std::string>* unread_;
 };
 
 // A folder of the store: absolute, with one trailing "/", or the fallback.
@@ -97,7 +101,21 @@ TSessionSettings::TSessionSettings(const std::u16string& programFolder, const TL
 
 void TSessionSettings::SetAsideDamagedSettings() {
   SettingsStore store;
-  const platform::HiveSetAside aside = store.SetAsideDamagedHive();
+  const platform::HiveSetAside aside = store.SetAsideDamagedHive(kSettingsKey);
+  if (aside.damaged) {
+    // Read as far as it goes; copied aside before anything is written.
+    SettingsDamage.Damaged = true;
+    SettingsDamage.Cut = aside.cut;
+    SettingsDamage.Unread = aside.unread;
+    SettingsDamage.Copy = Utf8ToUtf16(aside.copy);
+    std::string mended;
+    for (const std::string& name : aside.mended) mended += " " + name;
+    LogFile.Log("Settings: " + store.HivePath() + " is damaged" + (aside.cut ? " (cut)" : "") + "; " +
+                    (aside.copy.empty() ? "no copy could be made" : "a copy is kept as " + aside.copy) +
+                    (mended.empty() ? "" : "; read from under its damaged key line:" + mended),
+                1);
+    return;
+  }
   if (aside.state != platform::HiveReadState::kNotHive) return;
   if (aside.copy.empty()) {
     LogFile.Log("Settings: " + store.HivePath() + " is no settings file and could not be moved aside; the settings " +
@@ -114,7 +132,7 @@ void TSessionSettings::SetAsideDamagedSettings() {
 void TSessionSettings::ReadStartupSettings() {
   SetAsideDamagedSettings();
   SettingsStore store;
-  TSettingsReader read(store);
+  TSettingsReader read(store, &unreadValues_);
   store.BeginUpdate();  // every value from one reading of the hive
   // A missing key reads as a key without values: nothing creates it before
   // the program's first end.
@@ -158,11 +176,14 @@ void TSessionSettings::LoadSettings() {
   // 2. The main window's values and the recent slots.
   {
     SettingsStore store;
-    TSettingsReader read(store);
+    TSettingsReader read(store, &unreadValues_);
     store.BeginUpdate();  // every value from one reading of the hive
     if (store.OpenKeyReadOnly(kSettingsKey)) {
       TMainSettings& s = Settings;
-      if (read.DateTime("NewsInReg", s.NewsInReg) && !std::isfinite(s.NewsInReg)) s.NewsInReg = 0;
+      if (read.DateTime("NewsInReg", s.NewsInReg) && !std::isfinite(s.NewsInReg)) {
+        s.NewsInReg = 0;
+        unreadValues_.emplace_back("NewsInReg");
+      }
       if (read.Integer("TrackPosContext", s.TrackPosContext)) {
         s.TrackPosContext = std::clamp(s.TrackPosContext, kMinTrackPosContext, kMaxTrackPosContext);
       }
@@ -220,7 +241,7 @@ void TSessionSettings::LoadSettings() {
   // 9. The parts of speech.
   {
     SettingsStore store;
-    TSettingsReader read(store);
+    TSettingsReader read(store, &unreadValues_);
     Settings.PartsOfSpeech = kDefaultPartsOfSpeech;
     if (store.OpenKeyReadOnly(kSettingsKey) && read.Integer("PartsOfSpeech", Settings.PartsOfSpeech)) {
       Settings.PartsOfSpeech &= kPartsOfSpeechMask;
@@ -246,8 +267,30 @@ void TSessionSettings::LoadSettings() {
     if (!SavedOptions.ActiveDictionaries.empty()) SavedOptions.ActiveDictionaries += ", ";
     SavedOptions.ActiveDictionaries += entry.Language;
   }
+  KeepDamagedValues();
   NoteLoadedSettings();
   settingsLoaded_ = true;
+}
+
+void TSessionSettings::KeepDamagedValues() {
+  // A value of another type than its setting's is damage too: the file is
+  // kept as it is before the end of the run writes the setting anew.
+  if (unreadValues_.empty()) return;
+  for (std::string& name : unreadValues_) {
+    if (std::find(SettingsDamage.Unread.begin(), SettingsDamage.Unread.end(), name) == SettingsDamage.Unread.end()) {
+      SettingsDamage.Unread.push_back(std::move(name));
+    }
+  }
+  unreadValues_.clear();
+  if (!SettingsDamage.Damaged) {
+    SettingsDamage.Damaged = true;
+    SettingsStore store;
+    const std::string copy = store.KeepCopyOfHive();
+    SettingsDamage.Copy = Utf8ToUtf16(copy);
+    LogFile.Log("Settings: values of another type than their settings'; " +
+                    (copy.empty() ? std::string("no copy could be made") : "a copy is kept as " + copy),
+                1);
+  }
 }
 
 std::vector<TSettingValue> TSessionSettings::SettingsValues() const {

@@ -190,6 +190,17 @@ class TSessionSettings {
   // system's name is UTF-8; the settings store gives it so and it is
   // converted here); empty when none was moved. The first show tells it.
   std::u16string DamagedSettingsCopy;
+  // A settings hive that reads but is damaged (lines that do not parse, a
+  // file cut in the middle of a line, a value of another type than its
+  // setting's): what could not be read, and the copy of the file kept
+  // before anything was written. The first show tells it, in one box.
+  struct TSettingsDamage {
+    bool Damaged = false;
+    bool Cut = false;
+    std::vector<std::string> Unread;  // the settings not read, by their value names
+    std::u16string Copy;              // empty when no copy could be made
+  };
+  TSettingsDamage SettingsDamage;
 
   // ---- the engine list (engine_list.h) ----
   // The current engine's display name is Settings.website, the enabled-engine
@@ -283,6 +294,10 @@ class TSessionSettings {
   // Moves the current user's hive aside when it is no settings hive
   // (DamagedSettingsCopy), with a line in the log.
   void SetAsideDamagedSettings();
+  // The values of another type than their settings' that the reads met go
+  // into SettingsDamage; the file is copied aside when nothing else did.
+  void KeepDamagedValues();
+  std::vector<std::string> unreadValues_;
   // The recent slots as this run stores them: merged with what another run
   // stored since the load (MergeRecentLists), read from the open key.
   void MergeRecentSlots(platform::SettingsStore& store);

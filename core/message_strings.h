@@ -141,6 +141,14 @@ struct TMessageStrings {
   std::u16string smSettingsDamaged =
       u"The settings file is damaged: it is no settings file of this program. The program starts with its "
       u"default settings and writes a new settings file when it closes. The damaged file is kept as:";
+  // A settings file that reads in part: the settings not read, whether it
+  // was cut, and the copy kept of it, each on a line of its own.
+  std::u16string smSettingsPartlyRead =
+      u"The settings file is damaged. The settings that could be read are kept; the others start from their "
+      u"defaults.";
+  std::u16string smSettingsCut = u"The file ends in the middle of a line: what came after it is lost.";
+  std::u16string smSettingsNotRead = u"Not read: %S";
+  std::u16string smSettingsKeptAs = u"The damaged file is kept as:";
   std::u16string smProjectNotSaved = u"The project could not be saved to this file:";
   std::u16string smKestruneVia = u"Kestrune Search\u2122 via ";
   std::u16string smExcludedPages = u"Links removed: ";
@@ -200,6 +208,7 @@ struct TMessageStrings {
   std::u16string smProjectDamagedOpened = u"The project file is damaged: what could be read of it is open. Save asks for a new name, so the file is not written over.";
   std::u16string smProjectRecordsRead = u"damaged: %S of %S %S read";
   std::u16string smProjectPartNotRead = u"damaged: %S not read";
+  std::u16string smProjectListedUnder = u"the query was lost: the documents read are listed under \"%S\"";
   std::u16string smProjectPartDictionaries = u"dictionaries";
   std::u16string smProjectPartDocuments = u"documents";
   std::u16string smProjectPartQuery = u"query";
@@ -235,7 +244,7 @@ struct TMessageStrings {
   std::u16string smOpenSaveNote = u"Note";
   std::u16string smOpenSaveOldLinks = u"Don't save old links";
 
-  static constexpr int32_t kKeyCount = 144;
+  static constexpr int32_t kKeyCount = 149;
 
   // The member of a key (exact case), or null for a key that is not one.
   std::u16string* Find(std::string_view key);

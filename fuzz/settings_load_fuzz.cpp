@@ -1,7 +1,8 @@
 // The settings read at start and while the main window is created, over any
 // bytes as the user's settings hive: no exception, no crash, values within
-// their ranges; a file that is no hive is moved aside whole and written anew;
-// and what a save writes loads back to the same settings.
+// their ranges; a file that is no hive is moved aside whole and written anew,
+// a damaged hive is copied aside as it was; and what a save writes loads back
+// to the same settings.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,10 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (s.PartsOfSpeech & ~kPartsOfSpeechMask) != 0 || s.AdvanceMode || first.Config.DictionaryList.size() != 2) {
     std::abort();
   }
-  // A file that is no hive went aside whole; the save writes a new hive.
+  // A file that is no hive went aside whole, a damaged hive was copied
+  // aside as it was; the save writes a new hive.
   const bool notHive = state == platform::HiveReadState::kNotHive;
-  if (notHive != std::filesystem::exists(copy)) std::abort();
-  if (notHive) {
+  const bool keptAside = notHive || first.Config.SettingsDamage.Damaged;
+  if (keptAside != std::filesystem::exists(copy)) std::abort();
+  if (keptAside) {
     std::ifstream in(copy, std::ios::binary);
     if (std::string(std::istreambuf_iterator<char>(in), {}) != bytes) std::abort();
   }

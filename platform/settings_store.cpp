@@ -89,10 +89,27 @@ struct HiveKey {
   std::map<std::u16string, std::unique_ptr<HiveKey>, NameLess> subKeys;
 };
 
+// A value whose key line did not parse, with that line.
+struct HiveOrphan {
+  std::string keyLine;
+  HiveValue value;
+};
+
+// What a hive that reads lacks: its lines that did not parse (and the names
+// of the values they held, where a name reads), the values of key lines that
+// did not parse, and whether the text ends in the middle of a line.
+struct HiveDamage {
+  std::vector<std::string> lines;
+  std::vector<std::string> names;
+  std::vector<HiveOrphan> orphans;
+  bool cut = false;
+};
+
 struct Hive {
   HiveKey root;
   HiveReadState state = HiveReadState::kRead;
   int32_t items = 0;  // keys and values created while reading
+  HiveDamage damage;
 };
 
 // Splits a key path into its names, dropping empty ones. False when deeper
@@ -230,45 +247,63 @@ bool ParseHex(std::string_view digits, std::string& out) {
   return true;
 }
 
-// One value line into `key`. A line that does not parse is passed over; false
-// only when the hive is full.
-bool ParseValueLine(std::string_view line, Hive& hive, HiveKey& key) {
+// One value line as a value; false when it does not parse.
+bool ParseValue(std::string_view line, HiveValue& value) {
   std::string name;
   size_t pos = 0;
   if (line[0] == '@') {
     pos = 1;
   } else if (!ParseQuoted(line, pos, name)) {
-    return true;
+    return false;
   }
-  if (pos >= line.size() || line[pos] != '=') return true;
+  if (pos >= line.size() || line[pos] != '=') return false;
   std::string_view rest = line.substr(pos + 1);
   RegDataType type;
   std::string data;
   if (rest.starts_with("sz:")) {
     size_t end = 3;
-    if (!ParseQuoted(rest, end, data) || end != rest.size()) return true;
+    if (!ParseQuoted(rest, end, data) || end != rest.size()) return false;
     type = RegDataType::kString;
   } else if (rest.starts_with("dword:")) {
     std::string bytes;
-    if (rest.size() != 14 || !ParseHex(rest.substr(6), bytes)) return true;
+    if (rest.size() != 14 || !ParseHex(rest.substr(6), bytes)) return false;
     data.assign({bytes[3], bytes[2], bytes[1], bytes[0]});  // written most significant first
     type = RegDataType::kInteger;
   } else if (rest.starts_with("hex:")) {
-    if (!ParseHex(rest.substr(4), data)) return true;
+    if (!ParseHex(rest.substr(4), data)) return false;
     type = RegDataType::kBinary;
   } else {
-    return true;
+    return false;
   }
-  std::u16string nameKey = NameKey(name);
+  value = HiveValue{std::move(name), type, std::move(data)};
+  return true;
+}
+
+// The name of the value a line that does not parse held, where one reads
+// ("" when none does).
+std::string DamagedValueName(std::string_view line) {
+  // From the opening quote to the closing one or to the "=" after the name.
+  if (line.empty() || line[0] != '"') return {};
+  const size_t end = line.find_first_of("\"=", 1);
+  if (end == std::string_view::npos) return {};
+  std::string name;
+  if (!Unescape(line.substr(1, end - 1), name)) name = line.substr(1, end - 1);
+  return name;
+}
+
+// Puts the value into `key` (over one of the same name); false only when the
+// hive is full.
+bool AddValue(Hive& hive, HiveKey& key, HiveValue value) {
+  std::u16string nameKey = NameKey(value.name);
   auto it = key.values.find(nameKey);
   if (it != key.values.end()) {
-    it->second.type = type;
-    it->second.data = std::move(data);
+    it->second.type = value.type;
+    it->second.data = std::move(value.data);
     return true;
   }
   if (hive.items >= kMaxHiveItems) return false;
   ++hive.items;
-  key.values.emplace(std::move(nameKey), HiveValue{std::move(name), type, std::move(data)});
+  key.values.emplace(std::move(nameKey), std::move(value));
   return true;
 }
 
@@ -321,21 +356,50 @@ void ParseHive(std::string_view bytes, Hive& hive) {
   hive.state = FileState(bytes, static_cast<int64_t>(bytes.size()), pos);
   if (hive.state != HiveReadState::kRead) return;
 
+  // A text that does not end with its last line's end was cut.
+  hive.damage.cut = pos > 0 && bytes.back() != '\n';
   std::string_view line;
   HiveKey* current = nullptr;
+  std::string badKeyLine;  // the key line of the values that follow, when it did not parse
   std::string path;
   std::vector<std::string> names;
+  HiveDamage& damage = hive.damage;
+  const auto notParsed = [&damage](std::string_view text) {
+    damage.lines.emplace_back(text);
+    std::string name = DamagedValueName(text);
+    if (!name.empty()) damage.names.push_back(std::move(name));
+  };
   while (NextLine(bytes, pos, line)) {
     if (line.empty()) continue;
     if (line[0] == '[') {
       current = nullptr;
+      badKeyLine.clear();
       if (line.size() >= 2 && line.back() == ']' && Unescape(line.substr(1, line.size() - 2), path) &&
           SplitPath(path, names)) {
         current = CreateKey(hive, names);
         if (!current) return;  // full
+      } else {
+        damage.lines.emplace_back(line);
+        badKeyLine = line;
       }
-    } else if ((line[0] == '@' || line[0] == '"') && current) {
-      if (!ParseValueLine(line, hive, *current)) return;  // full
+    } else if (line[0] == '@' || line[0] == '"') {
+      HiveValue value;
+      if (!ParseValue(line, value)) {
+        notParsed(line);
+      } else if (current) {
+        if (!AddValue(hive, *current, std::move(value))) return;  // full
+      } else if (!badKeyLine.empty()) {
+        damage.orphans.push_back({badKeyLine, std::move(value)});
+      } else {
+        damage.lines.emplace_back(line);  // a value of no key
+      }
+    } else {
+      damage.lines.emplace_back(line);
+      // A key line whose bracket is damaged: its values are its own.
+      if (line.back() == ']') {
+        current = nullptr;
+        badKeyLine = line;
+      }
     }
   }
 }
@@ -711,7 +775,138 @@ bool SettingsStore::EndUpdate() {
   });
 }
 
-HiveSetAside SettingsStore::SetAsideDamagedHive() {
+namespace {
+
+// The name of the next copy of a damaged hive: "<hive>.damaged", then
+// ".damaged.2" and on.
+std::string DamagedCopyName(const std::string& path, int32_t n) {
+  return path + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+}
+
+// Copies `from` to a new file `to`; false with errno EEXIST when `to` exists.
+bool CopyWithoutReplacing(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    errno = error;
+    return false;
+  }
+  bool ok = true;
+  char buffer[65536];
+  while (ok) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+  }
+  ok = ::fsync(out) == 0 && ok;
+  ok = ::close(out) == 0 && ok;
+  ::close(in);
+  if (!ok) {
+    ::unlink(to.c_str());
+    errno = EIO;
+  }
+  return ok;
+}
+
+// The first free copy name the hive is copied (or moved) to; "" when none.
+template <class Place>
+std::string PlaceDamagedCopy(const std::string& path, Place place) {
+  for (int32_t n = 1; n <= kMaxDamagedCopies; ++n) {
+    const std::string copy = DamagedCopyName(path, n);
+    if (place(copy)) return copy;
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
+// A line or a path one or two damaged bytes made of the other, letter case
+// aside: of one length with at most two bytes differing, or the longer one
+// with one byte more.
+bool DiffersByADamagedByte(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() == b.size()) {
+    int differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (lower(a[i]) != lower(b[i]) && ++differing > 2) return false;
+    }
+    return true;
+  }
+  if (a.size() > b.size()) std::swap(a, b);
+  if (a.size() + 1 != b.size()) return false;
+  size_t i = 0;
+  while (i < a.size() && lower(a[i]) == lower(b[i])) ++i;
+  for (; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i + 1])) return false;
+  }
+  return true;
+}
+
+// The keys holding values, with their paths, below `key`.
+void KeysWithValues(HiveKey& key, const std::string& path, std::vector<std::pair<std::string, HiveKey*>>& out) {
+  if (!key.values.empty()) out.emplace_back(path, &key);
+  for (auto& [nameKey, child] : key.subKeys) {
+    KeysWithValues(*child, path.empty() ? child->name : path + '\\' + child->name, out);
+  }
+}
+
+// The values of a damaged line of the own key, moved into it; their names.
+std::vector<std::string> MendOwnKey(Hive& hive, std::string_view ownKey) {
+  std::vector<std::string> mended;
+  std::vector<std::string> names;
+  if (!SplitPath(ownKey, names)) return mended;
+  const std::string path = JoinPath(names);
+  std::string ownLine = "[";
+  AppendEscaped(ownLine, path);
+  ownLine += ']';
+  std::vector<HiveValue> values;
+  for (HiveOrphan& orphan : hive.damage.orphans) {
+    if (DiffersByADamagedByte(orphan.keyLine, ownLine)) values.push_back(orphan.value);
+  }
+  HiveKey* stray = nullptr;
+  if (!FindKey(hive.root, names)) {
+    std::vector<std::pair<std::string, HiveKey*>> keys;
+    KeysWithValues(hive.root, std::string(), keys);
+    for (auto& [keyPath, key] : keys) {
+      if (DiffersByADamagedByte(keyPath, path)) {
+        stray = key;
+        break;
+      }
+    }
+  }
+  if (values.empty() && !stray) return mended;
+  HiveKey* own = CreateKey(hive, names);
+  if (!own) return mended;
+  if (stray) {
+    for (auto& [nameKey, value] : stray->values) values.push_back(value);
+    stray->values.clear();
+  }
+  for (HiveValue& value : values) {
+    // A value the key holds whole stays.
+    if (own->values.count(NameKey(value.name)) != 0) continue;
+    mended.push_back(value.name);
+    if (!AddValue(hive, *own, std::move(value))) break;
+  }
+  return mended;
+}
+
+}  // namespace
+
+HiveSetAside SettingsStore::SetAsideDamagedHive(std::string_view ownKey) {
   HiveSetAside result;
   const std::string path = HivePath();
   struct stat st;
@@ -720,16 +915,37 @@ HiveSetAside SettingsStore::SetAsideDamagedHive() {
   Hive hive;
   result.readable = lock.Held() && ReadHive(path, hive);
   result.state = hive.state;
-  if (!result.readable || hive.state != HiveReadState::kNotHive) return result;
-  for (int32_t n = 1; n <= kMaxDamagedCopies; ++n) {
-    const std::string copy = path + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
-    if (RenameWithoutReplacing(path, copy)) {
-      result.copy = copy;
-      break;
-    }
-    if (errno != EEXIST) break;
+  if (!result.readable) return result;
+  if (hive.state == HiveReadState::kNotHive) {
+    result.copy = PlaceDamagedCopy(path, [&path](const std::string& copy) { return RenameWithoutReplacing(path, copy); });
+    return result;
   }
+  if (hive.state != HiveReadState::kRead) return result;
+  // A hive that reads, damaged: copied aside before anything changes it.
+  const HiveDamage& damage = hive.damage;
+  std::vector<std::string> mended;
+  if (!ownKey.empty()) mended = MendOwnKey(hive, ownKey);
+  result.damaged = !damage.lines.empty() || damage.cut || !mended.empty();
+  if (!result.damaged) return result;
+  result.cut = damage.cut;
+  result.unread = damage.names;
+  for (const HiveOrphan& orphan : damage.orphans) {
+    const bool read = std::find(mended.begin(), mended.end(), orphan.value.name) != mended.end();
+    if (!read && !orphan.value.name.empty()) result.unread.push_back(orphan.value.name);
+  }
+  result.copy = PlaceDamagedCopy(path, [&path](const std::string& copy) { return CopyWithoutReplacing(path, copy); });
+  // Without a copy the file stays as it is.
+  if (!result.copy.empty() && !mended.empty() && SaveHive(path, hive.root)) result.mended = std::move(mended);
   return result;
+}
+
+std::string SettingsStore::KeepCopyOfHive() {
+  const std::string path = HivePath();
+  struct stat st;
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  HiveLock lock(path);
+  if (!lock.Held()) return {};
+  return PlaceDamagedCopy(path, [&path](const std::string& copy) { return CopyWithoutReplacing(path, copy); });
 }
 
 void SettingsStore::SetRootKey(HKEY rootKey) {

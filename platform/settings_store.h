@@ -126,11 +126,17 @@ enum class HiveReadState {
   kUnsupported,  // a later version, or too large with a hive header: empty, never overwritten
 };
 
-// How the hive file read, and where SetAsideDamagedHive moved it.
+// How the hive file read, and where SetAsideDamagedHive moved or copied it.
 struct HiveSetAside {
   HiveReadState state = HiveReadState::kRead;  // kRead also when there is no file
   bool readable = true;   // false: the file is there but cannot be read
   std::string copy;       // UTF-8; empty when the file stayed where it was
+  // A hive that reads, damaged: lines that do not parse, a text cut in the
+  // middle of a line, or the line of the caller's own key damaged.
+  bool damaged = false;
+  bool cut = false;
+  std::vector<std::string> unread;  // the values of lines that do not parse, where a name reads
+  std::vector<std::string> mended;  // the values of a damaged line of the own key, read into the key
 };
 
 class SettingsStore {
@@ -163,7 +169,18 @@ class SettingsStore {
   // taken, never over a file. A missing file, a hive that reads, one of a
   // later version or too large with a hive's header, and a file that cannot
   // be read (permissions, a folder) stay where they are.
-  HiveSetAside SetAsideDamagedHive();
+  //
+  // A hive that reads but is damaged (HiveSetAside::damaged) is copied to
+  // that name, never over a file, and stays where it is. With `ownKey` (the
+  // key the caller keeps its values in), the values of a damaged line of that
+  // key are saved into it after the copy: those after a key line that does not
+  // parse and differs from the key's line in at most two bytes, and, when the
+  // key is missing, those of a key whose path so differs from its path.
+  HiveSetAside SetAsideDamagedHive(std::string_view ownKey = {});
+  // Copies the hive file to "<hive>.damaged" (".2" and on; never over a
+  // file): the copy's path, empty when there is no file or it could not be
+  // copied.
+  std::string KeepCopyOfHive();
 
   // The path of the open key as it was given (without empty names); "" when
   // none or the root is open.

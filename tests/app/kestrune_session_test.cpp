@@ -10,6 +10,7 @@
 
 #include "app/browser_opener.h"
 #include "core/log_file.h"
+#include "core/message.h"
 #include "core/message_strings.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
@@ -274,8 +275,9 @@ TEST(KestruneSession, TwoRunsKeepEachOthersChanges) {
 
 // A settings file that is no hive is told once at the first show (what is
 // wrong and where its copy went), moved aside and written anew at the end; a
-// damaged hive of ours is read as far as it goes and rewritten whole without
-// a word; a file that cannot be read keeps the refusal of every save.
+// damaged hive of ours is read as far as it goes, copied aside, told, and
+// rewritten whole; a file that cannot be read keeps the refusal of every
+// save.
 TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
   std::string noise(4000, '\0');
   uint32_t seed = 1;
@@ -288,11 +290,12 @@ TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
     bool told;
     int32_t trackPos;  // TrackPosContext as read
     bool rewritten;
+    bool damagedHive = false;  // a hive of ours, damaged: copied, not moved
   } cases[] = {
       {"not a hive", noise, false, true, 30, true},
-      {"header with garbage", key + "\"TrackPosContext\"=dword:00000028\n" + noise, false, false, 40, true},
+      {"header with garbage", key + "\"TrackPosContext\"=dword:00000028\n" + noise, false, true, 40, true, true},
       {"empty", "", false, false, 30, true},
-      {"truncated", key + "\"TrackPosContext\"=dword:00000028\n\"Org\"=sz:\"ab", false, false, 40, true},
+      {"truncated", key + "\"TrackPosContext\"=dword:00000028\n\"Org\"=sz:\"ab", false, true, 40, true, true},
       {"unreadable", "", true, false, 30, false},
   };
   for (const Case& c : cases) {
@@ -321,7 +324,12 @@ TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
       const std::string copy = program.Hive() + ".damaged";
       ASSERT_EQ(shown.size(), c.told ? 1u : 0u);
       if (c.told) {
-        EXPECT_EQ(shown[0], MessageStrings.smSettingsDamaged + u"\n" + platform::Utf8ToUtf16(copy));
+        if (c.damagedHive) {
+          EXPECT_EQ(shown[0].rfind(MessageStrings.smSettingsPartlyRead, 0), 0u);
+          EXPECT_TRUE(shown[0].ends_with(u"\n" + platform::Utf8ToUtf16(copy)));
+        } else {
+          EXPECT_EQ(shown[0], MessageStrings.smSettingsDamaged + u"\n" + platform::Utf8ToUtf16(copy));
+        }
         EXPECT_EQ(test::ReadFileBytes(copy), c.bytes);
       }
       EXPECT_EQ(std::filesystem::exists(copy), c.told);
@@ -331,7 +339,7 @@ TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
     LogFile.Open(std::u16string());
     platform::SetMessageBoxHandler({});
     const std::string log = test::ReadFileBytes(program.Dir().File("kestrune.log"));
-    EXPECT_EQ(log.find("is no settings file; it is moved to") != std::string::npos, c.told) << log;
+    EXPECT_EQ(log.find("is no settings file; it is moved to") != std::string::npos, c.told && !c.damagedHive) << log;
     if (!c.rewritten) continue;
     platform::HiveReadState state;
     platform::RewriteHiveText(test::ReadFileBytes(program.Hive()), &state);
@@ -340,6 +348,128 @@ TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
     ASSERT_TRUE(store.OpenKeyReadOnly(kSettingsKey));
     EXPECT_EQ(store.ReadString("Org"), "Org");
     EXPECT_EQ(store.ReadInteger("TrackPosContext"), c.trackPos);
+  }
+}
+
+// A settings file of ours damaged in one place: the start tells it once (what
+// could not be read, or that the file was cut), keeps the file as it was
+// before anything is written, and keeps every setting whose line is whole,
+// also those under a damaged line of their key. A file that only lacks a
+// value is whole: nothing is told and the other settings stay.
+TEST(KestruneSession, ADamagedSettingsLineIsToldOnceAndTheOtherSettingsStay) {
+  auto start = [](test::TestProgram& program) {
+    auto session = std::make_unique<TKestruneSession>(program.WProgram());
+    session->ReadLanguageTable();
+    session->Config.ReadStartupSettings();
+    session->Config.LoadSettings();
+    return session;
+  };
+  // A person's settings, twelve of them changed.
+  std::string whole;
+  std::vector<TSettingValue> saved;
+  {
+    test::TestProgram program;
+    auto session = start(program);
+    TMainSettings& s = session->Config.Settings;
+    s.TrackPosContext = 40;
+    s.TrackPosExact = 1;
+    s.AutoRefresh = true;
+    s.ExcludeWithContext = true;
+    s.DistinguishWordForms = true;
+    s.askforsave = false;
+    s.AskActivateDict = false;
+    s.ClustersResult = true;
+    s.Author = u"Ann";
+    s.Org = u"Birds";
+    session->Config.RecentQueries[0] = u"kestrel";
+    session->Config.RecentProjects[0] = u"/home/ann/birds.kqp";
+    ASSERT_TRUE(session->Config.SaveSettings());
+    saved = session->Config.SettingsValues();
+    whole = test::ReadFileBytes(program.Hive());
+  }
+  // The line of a value, with its end.
+  auto lineOf = [&whole](const std::string& name) {
+    const size_t at = whole.find("\n\"" + name + "\"=");
+    return at == std::string::npos ? std::string() : whole.substr(at + 1, whole.find('\n', at + 1) - at);
+  };
+  auto replaced = [&whole](const std::string& from, const std::string& to) {
+    std::string bytes = whole;
+    const size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? bytes : bytes.replace(at, from.size(), to);
+  };
+  const std::string orgLine = lineOf("Org");
+  ASSERT_FALSE(orgLine.empty());
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool told, cut;
+    std::vector<std::string> unread;  // named in the box
+  } cases[] = {
+      {"key line: its bracket", replaced("[SOFTWARE\\Kestrune", "{SOFTWARE\\Kestrune"), true, false, {}},
+      {"key line: its closing bracket", replaced("Kestrune Search]", "Kestrune Search)"), true, false, {}},
+      {"key line: a letter", replaced("Kestrune Search]", "Kestrune Seerch]"), true, false, {}},
+      {"key line: a backslash", replaced("Inc\\Kestrune Search]", "Inc|Kestrune Search]"), true, false, {}},
+      {"key line: a control byte", replaced("Kestrune Search]", "Kestrune\x01Search]"), true, false, {}},
+      {"a value line: a hex digit", replaced("\"TrackPosContext\"=dword:00000028", "\"TrackPosContext\"=dword:0000002g"),
+       true, false, {"TrackPosContext"}},
+      {"a value line: its name's quote", replaced("\"Author\"=", "\"Author=\""), true, false, {"Author"}},
+      {"a value of another type", replaced("\"TrackPosContext\"=dword:00000028", "\"TrackPosContext\"=sz:\"40\""),
+       true, false, {"TrackPosContext"}},
+      {"a date that is no number", replaced("\"NewsInReg\"=hex:0000000000000000", "\"NewsInReg\"=hex:000000000000f87f"),
+       true, false, {"NewsInReg"}},
+      {"cut in a line", whole.substr(0, whole.find(orgLine) + 7), true, true, {"Org"}},
+      {"cut in a recent slot", whole.substr(0, whole.find(lineOf("LastProject0")) + 22), true, true, {"LastProject0"}},
+      {"cut before its last line's end", whole.substr(0, whole.size() - 1), true, true, {}},
+      {"a value missing from a whole file", replaced(orgLine, ""), false, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TestProgram program;
+    std::filesystem::create_directories(std::filesystem::path(program.Hive()).parent_path());
+    test::WriteFileBytes(program.Hive(), c.bytes);
+    std::vector<std::u16string> shown;
+    platform::SetMessageBoxHandler([&](std::u16string_view text, std::u16string_view, uint32_t) {
+      shown.emplace_back(text);
+      return platform::kIdOk;
+    });
+    auto session = start(program);
+    session->TellStartDamage();
+    session->TellStartDamage();
+    platform::SetMessageBoxHandler({});
+    // Told once; the file as it was kept beside it before anything was written.
+    const std::string copy = program.Hive() + ".damaged";
+    ASSERT_EQ(shown.size(), c.told ? 1u : 0u);
+    EXPECT_EQ(std::filesystem::exists(copy), c.told);
+    if (c.told) {
+      EXPECT_EQ(test::ReadFileBytes(copy), c.bytes);
+      const std::u16string& box = shown[0];
+      EXPECT_EQ(box.rfind(MessageStrings.smSettingsPartlyRead, 0), 0u) << platform::Utf16ToUtf8(box);
+      EXPECT_EQ(box.find(MessageStrings.smSettingsCut) != std::u16string::npos, c.cut);
+      std::u16string names;
+      for (const std::string& name : c.unread) names += (names.empty() ? u"" : u", ") + platform::Utf8ToUtf16(name);
+      const std::u16string notRead = FillPlaceholders(MessageStrings.smSettingsNotRead, {names});
+      EXPECT_EQ(box.find(notRead) != std::u16string::npos, !c.unread.empty()) << platform::Utf16ToUtf8(box);
+      EXPECT_TRUE(box.ends_with(MessageStrings.smSettingsKeptAs + u"\n" + platform::Utf8ToUtf16(copy)));
+    }
+    // Every setting whose line is whole in the file is read.
+    const std::vector<TSettingValue> read = session->Config.SettingsValues();
+    ASSERT_EQ(read.size(), saved.size());
+    for (size_t i = 0; i < saved.size(); ++i) {
+      const std::string line = lineOf(saved[i].Name);
+      if (line.empty() || c.bytes.find("\n" + line) == std::string::npos) continue;
+      if (std::find(c.unread.begin(), c.unread.end(), saved[i].Name) != c.unread.end()) continue;
+      EXPECT_EQ(read[i], saved[i]) << saved[i].Name;
+    }
+    // The close keeps them: what was read is saved again, the lost ones
+    // from their defaults.
+    ASSERT_TRUE(session->Config.SaveSettings());
+    session.reset();
+    auto again = start(program);
+    const std::vector<TSettingValue> reread = again->Config.SettingsValues();
+    for (size_t i = 0; i < saved.size(); ++i) {
+      if (read[i].Name != "NewsInReg") EXPECT_EQ(reread[i], read[i]) << saved[i].Name;
+    }
   }
 }
 

@@ -521,6 +521,63 @@ TEST_F(SettingsStoreTest, SetAsideDamagedHive_MovesOnlyAFileThatIsNoHive) {
   SetSettingsLogHook(nullptr);
 }
 
+// A hive of ours that reads but is damaged is copied aside as it was, never
+// over an earlier copy, and says what it could not read; the values of a
+// damaged line of the caller's own key are saved into that key after the
+// copy, those of another key's damaged line are not.
+TEST_F(SettingsStoreTest, SetAsideDamagedHive_CopiesADamagedHiveAndMendsTheOwnKey) {
+  const std::string head = "KESTRUNE HIVE 1\n";
+  const std::string other = "[B\\Menu]\n@=sz:\"menu\"\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> earlier;  // copies there already
+    bool damaged, cut;
+    std::vector<std::string> unread, mended;
+    const char* copiedTo;  // null: no copy
+    std::string ownValue;  // "v" of the own key as read afterwards; "" when missing
+  };
+  const Case cases[] = {
+      {"whole", head + "[A\\Own]\n\"v\"=sz:\"one\"\n" + other, {}, false, false, {}, {}, nullptr, "one"},
+      {"a value line", head + "[A\\Own]\n\"v\"=sz:\"one\"\n\"w\"=dword:0000000x\n" + other, {}, true, false, {"w"}, {},
+       ".damaged", "one"},
+      {"cut", head + "[A\\Own]\n\"v\"=sz:\"one\"", {}, true, true, {}, {}, ".damaged", "one"},
+      {"the own key's bracket", head + "[A\\Own\n\"v\"=sz:\"one\"\n" + other, {}, true, false, {}, {"v"}, ".damaged",
+       "one"},
+      {"the own key's first byte", head + "{A\\Own]\n\"v\"=sz:\"one\"\n" + other, {"", ".2"}, true, false, {}, {"v"},
+       ".damaged.3", "one"},
+      {"the own key's name", head + "[A\\Owm]\n\"v\"=sz:\"one\"\n" + other, {}, true, false, {}, {"v"}, ".damaged", "one"},
+      {"another key's line", head + "[A\\Own]\n\"v\"=sz:\"one\"\n[B\\Menu\n@=sz:\"menu\"\n\"w\"=sz:\"x\"\n", {}, true,
+       false, {"w"}, {}, ".damaged", "one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(config_);
+    std::filesystem::create_directories(config_);
+    WriteHive(c.text);
+    for (const std::string& suffix : c.earlier) test::WriteFileBytes(HiveFile() + ".damaged" + suffix, "earlier");
+    SettingsStore store;
+    const HiveSetAside aside = store.SetAsideDamagedHive("A\\Own");
+    EXPECT_EQ(aside.state, HiveReadState::kRead);
+    EXPECT_EQ(aside.damaged, c.damaged);
+    EXPECT_EQ(aside.cut, c.cut);
+    EXPECT_EQ(aside.unread, c.unread);
+    EXPECT_EQ(aside.mended, c.mended);
+    EXPECT_EQ(aside.copy, c.copiedTo ? HiveFile() + c.copiedTo : "");
+    if (c.copiedTo) EXPECT_EQ(test::ReadFileBytes(aside.copy), c.text);
+    for (const std::string& suffix : c.earlier) EXPECT_EQ(test::ReadFileBytes(HiveFile() + ".damaged" + suffix), "earlier");
+    // Mended: saved into the key; else the file is as it was.
+    if (c.mended.empty()) EXPECT_EQ(test::ReadFileBytes(HiveFile()), c.text);
+    ASSERT_TRUE(store.OpenKeyReadOnly("A\\Own"));
+    EXPECT_EQ(store.ReadString("v"), c.ownValue);
+    // Another key whole stays as it was.
+    if (c.text.find(other) != std::string::npos) {
+      ASSERT_TRUE(store.OpenKeyReadOnly("B\\Menu"));
+      EXPECT_EQ(store.ReadString(""), "menu");
+    }
+  }
+}
+
 TEST_F(SettingsStoreTest, Stores_SeeEachOthersChangesAtOnce) {
   SettingsStore writer;
   SettingsStore reader;

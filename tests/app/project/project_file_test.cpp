@@ -304,7 +304,11 @@ TEST(ProjectFile, AHandMadeFileOpensWithItsFieldsInPlace) {
       EXPECT_EQ(parts.Dictionaries[0].Header.DictID, c.headerLength >= 8 ? -286331154 : 0);
     }
     ASSERT_EQ(side.project.Documents.size(), 1u);
-    EXPECT_EQ(side.project.Documents[0].QueryNumber, 7);
+    // A document of a damaged block whose search was not read belongs to the
+    // last search read.
+    const bool documentsDamaged = c.documents > 1;
+    EXPECT_EQ(side.project.Documents[0].QueryNumber,
+              documentsDamaged ? std::max(side.project.StepNumber - 1, 0) : 7);
     EXPECT_EQ(side.project.Documents[0].Flags, kFlagFavorite);
     EXPECT_EQ(side.project.StopWords, (std::vector<std::u16string>{u"the"}));
     const bool marked = c.mark == 0;

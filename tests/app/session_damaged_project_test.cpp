@@ -1,0 +1,169 @@
+// A damaged project over the loopback engine: whatever the damage, what the
+// open's box says was read is what the window lists, and a Save As keeps it.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "app/project_file.h"
+#include "core/message_strings.h"
+#include "platform/message_box.h"
+#include "tests/app/loopback_search.h"
+#include "tests/app/project/hand_made_projects.h"
+#include "tests/support/temp_dir.h"
+
+namespace kestrune {
+namespace {
+
+constexpr int kDocuments = 30;
+
+// Thirty results that hold the query word, as an engine's do.
+std::vector<test::ResultItem> KestrelItems() {
+  constexpr const char* kWords[] = {"hover", "falcon", "meadow", "prey", "wing", "tower"};
+  std::vector<test::ResultItem> items;
+  for (int i = 0; i < kDocuments; ++i) {
+    items.push_back({"http://birds" + std::to_string(i % 4) + ".example/kestrel" + std::to_string(i),
+                     std::string("Kestrel ") + kWords[i % 6], std::string("the kestrel and the ") +
+                                                                  kWords[(i * 5 + 1) % 6] + " notes"});
+  }
+  return items;
+}
+
+struct TFileDialogs : IProjectDialogs {
+  bool ExecuteOpen(std::u16string_view, std::u16string& fileName) override {
+    fileName = file;
+    return true;
+  }
+  bool ExecuteSave(TProjectSaveRequest& request) override {
+    request.FileName = file;
+    return true;
+  }
+  std::u16string file;
+};
+
+// The session of the loopback engine, its boxes recorded.
+struct TBirds {
+  TBirds() {
+    test::RouteLoopbackItems(t.server, KestrelItems());
+    s.ProjectFile.Dialogs = &dialogs;
+    platform::SetMessageBoxHandler([this](std::u16string_view text, std::u16string_view, uint32_t) {
+      boxes.push_back(platform::Utf16ToUtf8(text));
+      return platform::kIdOk;
+    });
+  }
+  ~TBirds() { platform::SetMessageBoxHandler({}); }
+  size_t Listed() const { return s.Results.PageDocumentIds.size(); }
+  // Opens the file as a recent project's link does (a project left open is
+  // not saved); true when it opened.
+  bool Open(const std::u16string& file) {
+    boxes.clear();
+    t.view.saveAnswer = platform::kIdNo;
+    s.OpenNamedProject(file);
+    t.view.RunPosted();
+    return s.Project.ProjectName == WithoutFolder(file);
+  }
+  static std::u16string WithoutFolder(const std::u16string& path) { return path.substr(path.rfind(u'/') + 1); }
+
+  test::TLoopbackSearch t;
+  TKestruneSession& s = *t.session;
+  TFileDialogs dialogs;
+  std::vector<std::string> boxes;
+};
+
+// The damaged copies: cuts at the first bytes, the middle and the last bytes
+// of every block (its header too), and single damaged bytes all through.
+std::vector<std::pair<std::string, std::string>> DamagedCopies(const std::string& file) {
+  std::set<size_t> cuts;
+  for (int32_t tag = kTagProjectDictionaries; tag <= kTagProjectScopes; ++tag) {
+    const test::TTagPlace place = test::FindTag(file, tag);
+    if (place.Header == std::string::npos) continue;
+    const test::TTagPlace next = [&] {
+      for (int32_t t = tag + 1; t <= kTagProjectScopes + 1; ++t) {
+        const test::TTagPlace p = test::FindTag(file, t);
+        if (p.Header != std::string::npos) return p;
+      }
+      return test::TTagPlace{file.size(), file.size()};
+    }();
+    const size_t end = next.Header;
+    for (const size_t at : {place.Header, place.Header + 1, place.Body, place.Body + 3, place.Body + 4,
+                            (place.Body + end) / 2, (place.Body + 2 * end) / 3, end - 1}) {
+      if (at < file.size()) cuts.insert(at);
+    }
+  }
+  // Through the documents, every 97th byte.
+  for (size_t at = 16; at < file.size(); at += 97) cuts.insert(at);
+  std::vector<std::pair<std::string, std::string>> copies;
+  for (const size_t at : cuts) copies.push_back({"cut at " + std::to_string(at), file.substr(0, at)});
+  for (size_t at = 16; at < file.size(); at += 61) {
+    std::string damaged = file;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+    copies.push_back({"byte " + std::to_string(at) + " damaged", damaged});
+  }
+  return copies;
+}
+
+// The documents the box says were read: all of them when it names no loss
+// of the documents; -1 when it says nothing of them being damaged.
+int DocumentsTold(const std::string& box) {
+  static const std::regex kRead("damaged: ([0-9]+) of ([0-9]+) documents read");
+  std::smatch m;
+  if (std::regex_search(box, m, kRead)) return std::stoi(m[1]);
+  if (box.find("damaged: documents not read") != std::string::npos) return 0;
+  return kDocuments;
+}
+
+TEST(SessionDamagedProject, WhatTheBoxSaysWasReadIsListedAndSaved) {
+  TBirds saver;
+  ASSERT_TRUE(saver.t.created);
+  saver.dialogs.file = saver.t.program.Dir().WFile("birds.kqp");
+  saver.t.Search(u"kestrel");
+  ASSERT_EQ(saver.s.Project.Documents.size(), static_cast<size_t>(kDocuments));
+  ASSERT_EQ(saver.Listed(), static_cast<size_t>(kDocuments));
+  ASSERT_TRUE(saver.s.SaveProjectAs());
+  const std::string file = test::ReadFileBytes(platform::Utf16ToUtf8(saver.dialogs.file));
+
+  TBirds opener;
+  const std::u16string damagedName = opener.t.program.Dir().WFile("damaged.kqp");
+  opener.dialogs.file = opener.t.program.Dir().WFile("again.kqp");
+  int told = 0;
+  int rebuilt = 0;
+  for (const auto& [name, bytes] : DamagedCopies(file)) {
+    SCOPED_TRACE(name);
+    test::WriteFileBytes(platform::Utf16ToUtf8(damagedName), bytes);
+    if (!opener.Open(damagedName)) {
+      EXPECT_EQ(opener.Listed(), 0u);
+      continue;
+    }
+    // The damage box, if any (a damaged engine name has its own).
+    const std::string prefix = platform::Utf16ToUtf8(MessageStrings.smProjectDamagedOpened);
+    std::string box;
+    for (const std::string& b : opener.boxes) {
+      if (b.rfind(prefix, 0) == 0) box = b;
+    }
+    if (box.empty()) continue;  // damage no reader can see (a text's byte)
+    ++told;
+    const int k = DocumentsTold(box);
+    EXPECT_EQ(opener.Listed(), static_cast<size_t>(k)) << box;
+    // A query the box names is the one shown.
+    const size_t under = box.find("listed under \"");
+    if (under != std::string::npos) {
+      ++rebuilt;
+      EXPECT_EQ("listed under \"" + platform::Utf16ToUtf8(opener.s.GetQueryText()) + "\"", box.substr(under)) << box;
+    }
+    // Save is enabled, and the close asks about the project.
+    if (k == 0) continue;
+    EXPECT_TRUE(opener.t.view.Enabled(TMainControl::IBitmapButton7));
+    // Save As keeps them, and they open whole.
+    ASSERT_TRUE(opener.s.SaveProjectAs());
+    ASSERT_TRUE(opener.Open(opener.dialogs.file));
+    EXPECT_TRUE(opener.boxes.empty()) << opener.boxes[0];
+    EXPECT_EQ(opener.s.Project.Documents.size(), static_cast<size_t>(k));
+    EXPECT_EQ(opener.Listed(), static_cast<size_t>(k));
+  }
+  // The copies reach every road: boxes told, queries rebuilt.
+  EXPECT_GT(told, 100);
+  EXPECT_GT(rebuilt, 20);
+}
+
+}  // namespace
+}  // namespace kestrune
