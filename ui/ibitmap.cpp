@@ -271,8 +271,29 @@ void ibitmap::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   // The control's picture is as large as it shows (its own size when
   // stretched).
-  if (!stretch_) painter.setClipRect(QRect(QPoint(0, 0), picture_.size()));
+  const QRect shown = stretch_ ? rect() : QRect(QPoint(0, 0), picture_.size()).intersected(rect());
+  if (!stretch_) painter.setClipRect(shown);
   DrawControlLayers(painter, *this, QPoint(0, 0));
+  if (hasFocus() && focusPolicy() != Qt::NoFocus && !shown.isEmpty()) {
+    painter.setClipping(false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().color(QPalette::Highlight));
+    const int w = FocusMarkWidth;
+    painter.drawRect(shown.left(), shown.top(), shown.width(), w);
+    painter.drawRect(shown.left(), shown.bottom() - w + 1, shown.width(), w);
+    painter.drawRect(shown.left(), shown.top(), w, shown.height());
+    painter.drawRect(shown.right() - w + 1, shown.top(), w, shown.height());
+  }
+}
+
+void ibitmap::focusInEvent(QFocusEvent* event) {
+  TTntGraphicControl::focusInEvent(event);
+  update();
+}
+
+void ibitmap::focusOutEvent(QFocusEvent* event) {
+  TTntGraphicControl::focusOutEvent(event);
+  update();
 }
 
 void ibitmap::MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int32_t x, int32_t y) {

@@ -26,6 +26,10 @@
 // one-pixel halo in GlowColor (the text drawn one pixel right, left, up and
 // down first).
 //
+// A control that the keyboard reaches (a focus policy other than NoFocus)
+// shows that it has the focus: a frame in the palette's Highlight colour
+// inside its edge, drawn over its layers (FocusMarkWidth pixels wide).
+//
 // ICreateRegion: a mouse move over a pixel of the picture that has the colour
 // of its top-left pixel is swallowed (OnMouseMove does not run); moves outside
 // the picture go on as usual.
@@ -157,11 +161,16 @@ class ibitmap : public TTntGraphicControl {
   // control's top-left; opacity 1.0 when enabled, 0.5 when disabled.
   void DrawCaption(QPainter& target, const QString& text, qreal opacity) const;
 
+  // The width of the focus frame.
+  static constexpr int32_t FocusMarkWidth = 2;
+
  protected:
   // The picture without loading a file and without resizing (an
   // animation's frame).
   void SetPicture(const QImage& picture);
   void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int32_t x, int32_t y) override;
 
  private:

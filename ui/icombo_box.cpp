@@ -1,5 +1,6 @@
 #include "ui/icombo_box.h"
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -96,6 +97,28 @@ void IComboBox::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const TSkinRect item = ItemRect();
   button_->PaintToDC(painter, TSkinRect{ex_, ey_, button_->width(), button_->height()}, &item);
+  // The focus shows as a frame around the text field, which the picture
+  // leaves out.
+  if (hasFocus() || (lineEdit() && lineEdit()->hasFocus())) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().color(QPalette::Highlight));
+    const QRect field(item.Left, item.Top, item.Right - item.Left, item.Bottom - item.Top);
+    constexpr int w = ibitmap::FocusMarkWidth;
+    painter.drawRect(field.left(), field.top(), field.width(), w);
+    painter.drawRect(field.left(), field.bottom() - w + 1, field.width(), w);
+    painter.drawRect(field.left(), field.top(), w, field.height());
+    painter.drawRect(field.right() - w + 1, field.top(), w, field.height());
+  }
+}
+
+void IComboBox::focusInEvent(QFocusEvent* event) {
+  QComboBox::focusInEvent(event);
+  update();
+}
+
+void IComboBox::focusOutEvent(QFocusEvent* event) {
+  QComboBox::focusOutEvent(event);
+  update();
 }
 
 }  // namespace kestrune
