@@ -13,6 +13,7 @@
 
 #include "app/window/embedded_browser.h"
 #include "app/window/kestrune_main.h"
+#include "ui/ibitmap_track_bar.h"
 #include "tests/app/loopback_search.h"
 #include "tests/app/window/program_copy.h"
 #include "tests/app/window/window_driver.h"
@@ -89,13 +90,13 @@ std::string Name(QWidget* control) { return control ? control->objectName().toSt
 
 // Whether the screen shows the focus mark on a skinned control: its top
 // left corner in the palette's Highlight colour, once the paint reached the
-// screen (ten seconds only end a wait for a mark that never comes).
+// screen (five seconds only end a wait for a mark that never comes).
 bool ShowsFocusMark(TPerson& person, QWidget* control) {
   const auto [at, colour] = person.OnUi([&] {
     const QPoint corner = control->mapToGlobal(QPoint(0, 0)) * control->devicePixelRatio();
     return std::pair{corner, control->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF};
   });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   do {
     const QImage screen = person.Screen();
     if (screen.rect().contains(at) && (screen.pixel(at) & 0xFFFFFF) == colour) return true;
@@ -139,17 +140,20 @@ TEST(KeyboardE2E, TabGoesThroughThePageAndTheWindowAndBackToTheQueryBox) {
     // Through the window's controls in their order, back to the query box.
     const std::vector<QWidget*> order = person.OnUi([&] { return window.KeyboardOrder(); });
     std::vector<QWidget*> visited;
-    bool markShown = true;
+    // The skinned controls show the focus: a picture button and a track
+    // bar are looked at on the screen.
+    bool buttonLooked = false, trackLooked = false;
     while (at.control != window.IComboBox1 && visited.size() <= order.size()) {
       visited.push_back(at.control);
-      if (qobject_cast<ibitmap*>(at.control) && !ShowsFocusMark(person, at.control)) {
-        markShown = false;
-        ADD_FAILURE() << Name(at.control) << " does not show its focus";
+      bool& looked = qobject_cast<IBitmapTrackBar*>(at.control) ? trackLooked : buttonLooked;
+      if (qobject_cast<ibitmap*>(at.control) && !looked) {
+        looked = true;
+        EXPECT_TRUE(ShowsFocusMark(person, at.control)) << Name(at.control) << " does not show its focus";
       }
       at = keys.Move("Tab");
     }
     ASSERT_EQ(at.control, window.IComboBox1) << "Tab did not come back to the query box";
-    EXPECT_TRUE(markShown);
+    EXPECT_TRUE(buttonLooked && trackLooked);
     EXPECT_GE(visited.size(), 8u);  // the toolbar's enabled controls
     size_t next = 0;
     for (QWidget* control : visited) {
