@@ -276,14 +276,20 @@ void ibitmap::paintEvent(QPaintEvent*) {
   DrawControlLayers(painter, *this, QPoint(0, 0));
   if (hasFocus() && focusPolicy() != Qt::NoFocus && !shown.isEmpty()) {
     painter.setClipping(false);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(palette().color(QPalette::Highlight));
-    const int w = FocusMarkWidth;
-    painter.drawRect(shown.left(), shown.top(), shown.width(), w);
-    painter.drawRect(shown.left(), shown.bottom() - w + 1, shown.width(), w);
-    painter.drawRect(shown.left(), shown.top(), w, shown.height());
-    painter.drawRect(shown.right() - w + 1, shown.top(), w, shown.height());
+    DrawFocusMark(painter, shown);
   }
+}
+
+void DrawFocusMark(QPainter& painter, const QRect& rect) {
+  painter.save();
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(ibitmap::FocusMarkColour());
+  const int w = ibitmap::FocusMarkWidth;
+  painter.drawRect(rect.left(), rect.top(), rect.width(), w);
+  painter.drawRect(rect.left(), rect.bottom() - w + 1, rect.width(), w);
+  painter.drawRect(rect.left(), rect.top(), w, rect.height());
+  painter.drawRect(rect.right() - w + 1, rect.top(), w, rect.height());
+  painter.restore();
 }
 
 void ibitmap::focusInEvent(QFocusEvent* event) {

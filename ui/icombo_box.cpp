@@ -1,5 +1,6 @@
 #include "ui/icombo_box.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
@@ -7,7 +8,13 @@
 
 namespace kestrune {
 
-IComboBox::IComboBox(QWidget* parent) : QComboBox(parent) {}
+IComboBox::IComboBox(QWidget* parent) : QComboBox(parent) {
+  // The focus frame follows the focus of the box and of its line edit.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+    QWidget* edit = lineEdit();
+    if (from == this || to == this || (edit && (from == edit || to == edit))) update();
+  });
+}
 
 IComboBox::~IComboBox() { Unbind(); }
 
@@ -98,16 +105,13 @@ void IComboBox::paintEvent(QPaintEvent* event) {
   const TSkinRect item = ItemRect();
   button_->PaintToDC(painter, TSkinRect{ex_, ey_, button_->width(), button_->height()}, &item);
   // The focus shows as a frame around the text field, which the picture
-  // leaves out.
+  // leaves out (around the line edit of an editable box, which covers the
+  // field).
   if (hasFocus() || (lineEdit() && lineEdit()->hasFocus())) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(palette().color(QPalette::Highlight));
-    const QRect field(item.Left, item.Top, item.Right - item.Left, item.Bottom - item.Top);
-    constexpr int w = ibitmap::FocusMarkWidth;
-    painter.drawRect(field.left(), field.top(), field.width(), w);
-    painter.drawRect(field.left(), field.bottom() - w + 1, field.width(), w);
-    painter.drawRect(field.left(), field.top(), w, field.height());
-    painter.drawRect(field.right() - w + 1, field.top(), w, field.height());
+    const int w = ibitmap::FocusMarkWidth;
+    const QRect field = lineEdit() ? lineEdit()->geometry().adjusted(-w, -w, w, w)
+                                   : QRect(item.Left, item.Top, item.Right - item.Left, item.Bottom - item.Top);
+    DrawFocusMark(painter, field.intersected(rect()));
   }
 }
 

@@ -13,8 +13,8 @@
 // and sets Over again. Another button, or none, unbinds the previous one; a
 // button or combo box destroyed meanwhile calls nothing.
 //
-// While it has the focus (or its text field has), a frame in the palette's
-// Highlight colour runs around the text field.
+// While it has the focus (or its text field has), the focus frame of the
+// skinned controls (ibitmap) runs around the text field.
 //
 // Visible := False (and every show or hide, setVisible included) calls
 // OnVisible with no sender after the visibility changed.
