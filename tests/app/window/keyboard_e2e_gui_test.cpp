@@ -134,6 +134,11 @@ TEST(KeyboardE2E, TabGoesThroughThePageAndTheWindowAndBackToTheQueryBox) {
     EXPECT_TRUE(ShowsFocusMark(person, window.BBtnSearch)) << "the search button does not show its focus";
     TFocus at = keys.Move("Tab");
     ASSERT_EQ(at.control, window.EmbeddedWB1);
+    // The link that has the focus shows it, also on the way in from the window.
+    EXPECT_EQ(keys.Script("var e = document.activeElement; e && e.tagName == 'A' ? "
+                          "getComputedStyle(e).outlineColor + ' ' + getComputedStyle(e).outlineStyle : ''")
+                  .toString(),
+              "rgb(255, 153, 0) solid");
     // Through the page and out of it at its end.
     int inPage = 1;
     while (at.control == window.EmbeddedWB1 && inPage <= links + 2) {
