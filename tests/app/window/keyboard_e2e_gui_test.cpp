@@ -133,7 +133,7 @@ TEST(KeyboardE2E, TabGoesThroughThePageAndTheWindowAndBackToTheQueryBox) {
     EXPECT_EQ(keys.Move("Tab").control, window.BBtnSearch);
     EXPECT_TRUE(ShowsFocusMark(person, window.BBtnSearch)) << "the search button does not show its focus";
     TFocus at = keys.Move("Tab");
-    ASSERT_EQ(at.control, window.EmbeddedWB1);
+    ASSERT_EQ(at.control, window.EmbeddedWB1) << Name(at.control) << ", page moves " << at.pageMoves;
     // The link that has the focus shows it, also on the way in from the window.
     EXPECT_EQ(keys.Script("var e = document.activeElement; e && e.tagName == 'A' ? "
                           "getComputedStyle(e).outlineColor + ' ' + getComputedStyle(e).outlineStyle : ''")
