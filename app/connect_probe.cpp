@@ -85,13 +85,13 @@ std::string UpdateServerUrl() {
   return MakerSiteServer();
 }
 
-bool TConnectProbe::TestConnection(const std::atomic<bool>* stop) {
+bool TConnectProbe::TestConnection(const std::atomic<bool>* stop, std::string_view address) {
   std::unique_lock running(running_, std::try_to_lock);
   if (!running.owns_lock()) {
     LogFile.Log("TestConnection: another connection test is running", 0);
     return false;
   }
-  const std::string url = ProbeUrl();
+  const std::string url = address.empty() ? ProbeUrl() : std::string(address);
   THttpRead reader;
   reader.CancelFlag = stop;
   if (TimeoutMs > 0) {

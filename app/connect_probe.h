@@ -2,7 +2,9 @@
 // passes a proxy that asks for a login, and if so asks the user for one.
 //
 // TestConnection sends one GET for "download/update/update.txt" on the update
-// server (UpdateServerUrl()) through the HTTP reader (search/http_read.h):
+// server (UpdateServerUrl()), or for the address it is given (a search's own
+// page, when the search met a proxy asking for a login), through the HTTP
+// reader (search/http_read.h):
 // libcurl, the proxy of the environment, HTTP/1.0, the probe's own user agent,
 // the body never read. A proxy's 407 shows the login prompt (IProxyLoginPrompt)
 // with empty boxes, and with a line saying that the proxy refused the login
@@ -82,8 +84,9 @@ class TConnectProbe {
   // Runs the probe. Always false (the result has no meaning; read
   // ConnectState). With `stop` set (by another thread, followed by Abort) the
   // probe ends at once, asks nothing more and leaves ConnectState as it was
-  // at that moment.
-  bool TestConnection(const std::atomic<bool>* stop = nullptr);
+  // at that moment. `url`: the address asked for; empty: the probe's own
+  // (SetUrl, else the update server's file).
+  bool TestConnection(const std::atomic<bool>* stop = nullptr, std::string_view url = {});
   // Ends the request of a running probe and answers Cancel to its question
   // (CancelProxyLogin), from any thread; nothing when no probe runs.
   void Abort();

@@ -54,6 +54,8 @@ bool TEngineWebAdapter::StartSearch(std::u16string_view query) {
   return worker_->StartSearch(query, firstUrl_);
 }
 
+std::string TEngineWebAdapter::QueryUrlFor(std::u16string_view query) const { return worker_->QueryUrlFor(query); }
+
 void TEngineWebAdapter::StopSearch() { worker_->StopSearch(); }
 
 bool TEngineWebAdapter::Reset() { return worker_->Reset(); }

@@ -54,6 +54,9 @@ class ISearchEngine {
   // Why the template was refused (LoadTemplate, SetUrlCount or StartSearch
   // left status 1 or 3 for it); Kind None otherwise.
   virtual TTemplateFault TemplateFault() const { return {}; }
+  // The first address a search for `query` asks for (the template's query
+  // address filled); empty when none can be built. Any time.
+  virtual std::string QueryUrlFor(std::u16string_view /*query*/) const { return {}; }
   // A copy of the items of the last search, taken once Busy() has fallen.
   virtual TMetaSearchList2 SearchResults() const = 0;
 

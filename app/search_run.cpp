@@ -171,7 +171,7 @@ TSearchRun::TSearchRunGuard::~TSearchRunGuard() {
   if (Run->SearchRun.Depth == 0) Run->s_.Entry.RunWaitingEntry();
 }
 
-bool TSearchRun::PrepareDownload(const char* who) {
+bool TSearchRun::PrepareDownload(const char* who, std::u16string_view query) {
   const std::string name = who;
   if (!Engine) {
     LogFile.Log(name + ": there is no search engine", 2);
@@ -193,7 +193,7 @@ bool TSearchRun::PrepareDownload(const char* who) {
   // A proxy that asked for a login is asked again; while it still wants
   // one, or the template failed, nothing is downloaded.
   TConnectProbe& probe = Probe ? *Probe : ConnectProbe();
-  if (probe.ConnectState.load() == 2) probe.TestConnection();
+  if (probe.ConnectState.load() == 2) probe.TestConnection(nullptr, Engine->QueryUrlFor(query));
   if (probe.ConnectState.load() == 2 || Engine->Status() > ISearchEngine::kStatusOk) {
     LogFile.Log(name + ": no download (connection state " + std::to_string(probe.ConnectState.load()) +
                     ", engine status " + std::to_string(Engine->Status()) + ")",
@@ -206,6 +206,29 @@ bool TSearchRun::PrepareDownload(const char* who) {
   return true;
 }
 
+bool TSearchRun::SendAgainAfterProxyLogin(std::u16string_view query) {
+  if (!Engine || StopRequested || WindowClosed || Engine->DownloadFailure() != TDownloadFailure::HttpError ||
+      Engine->DownloadFailureStatus() != 407) {
+    return false;
+  }
+  // The proxy wants a login: the test asks for one at the search's own
+  // address, whatever server the update check uses.
+  TConnectProbe& probe = Probe ? *Probe : ConnectProbe();
+  probe.ConnectState = 2;
+  probe.TestConnection(nullptr, Engine->QueryUrlFor(query));
+  if (probe.ConnectState.load() == 2) {
+    LogFile.Log("The proxy asks for a login and none was given; the search ends", 1);
+    NoteNotSent(TSearchEnd::TNotSent::ProxyLogin);
+    return false;
+  }
+  // With items found before the proxy refused a later page they stay, told
+  // as a search that ended early; the login serves the next search.
+  if (!Engine->SearchResults().empty()) return false;
+  LogFile.Log("A proxy login was given; the search is sent again", 0);
+  Engine->SetStatus(ISearchEngine::kStatusOk);
+  return !WindowClosed && !StopRequested;
+}
+
 void TSearchRun::RunMetaSearch(int32_t options) {
   const TSearchRunGuard run = BeginSearchRun("RunMetaSearch");
   if (!run) return;
@@ -215,30 +238,36 @@ void TSearchRun::RunMetaSearch(int32_t options) {
   ShowSearchBusy();
   if ((options & kRunDownload) != 0) {
     // a.-e. The template, the search page and the connection.
-    if (!PrepareDownload("RunMetaSearch")) return;
-
-    // f.-h. The download, while the window keeps working.
     const std::u16string query = s_.GetQueryText();
-    if (!StartEngineSearch(query)) {
-      LogFile.Log("RunMetaSearch: the engine did not start the search: " + Engine->ErrorText(), 2);
-      NoteNotSent(TSearchEnd::TNotSent::Template);
-      FinishSearch();
-      Engine->SetStatus(ISearchEngine::kStatusOk);
-      return;
+    if (!PrepareDownload("RunMetaSearch", query)) return;
+
+    // f.-h. The download, while the window keeps working; sent again once a
+    // proxy that asked for a login has one.
+    for (int32_t round = 0;; ++round) {
+      if (!StartEngineSearch(query)) {
+        LogFile.Log("RunMetaSearch: the engine did not start the search: " + Engine->ErrorText(), 2);
+        NoteNotSent(TSearchEnd::TNotSent::Template);
+        FinishSearch();
+        Engine->SetStatus(ISearchEngine::kStatusOk);
+        return;
+      }
+      if (round == 0) {
+        s_.StartAdvertSearch(u"", 1);
+        // The map of the new query animates while the engine downloads; the
+        // download's end cuts it short.
+        AnimatingDuringDownload = true;
+        try {
+          RunDuringDownload();
+        } catch (...) {
+          AnimatingDuringDownload = false;
+          throw;
+        }
+        AnimatingDuringDownload = false;
+      }
+      WaitForSearch();
+      NoteSearchEnd();
+      if (round + 1 >= kProxyLoginRounds || !SendAgainAfterProxyLogin(query)) break;
     }
-    s_.StartAdvertSearch(u"", 1);
-    // The map of the new query animates while the engine downloads; the
-    // download's end cuts it short.
-    AnimatingDuringDownload = true;
-    try {
-      RunDuringDownload();
-    } catch (...) {
-      AnimatingDuringDownload = false;
-      throw;
-    }
-    AnimatingDuringDownload = false;
-    WaitForSearch();
-    NoteSearchEnd();
 
     // i.-j. A failed download ends the run; the page shows what failed.
     if (Engine->Status() > ISearchEngine::kStatusOk) {
@@ -419,7 +448,10 @@ bool TSearchRun::SearchAllScopes() {
   const TSearchRunGuard run = BeginSearchRun("SearchAllScopes");
   if (!run) return false;
   ShowSearchBusy();
-  if (!PrepareDownload("SearchAllScopes")) return false;
+  if (!PrepareDownload("SearchAllScopes", project.Scope.Count() > 0 ? project.Scope.GetQueryText(0) : u"")) {
+    return false;
+  }
+  int32_t loginRounds = 0;
   for (int32_t k = 0; k < project.Scope.Count() && !StopRequested; ++k) {
     const std::u16string query = project.Scope.GetQueryText(k);
     // A scope without a query word (an older project may hold one) would
@@ -438,6 +470,12 @@ bool TSearchRun::SearchAllScopes() {
       continue;
     }
     WaitForSearch();
+    // A proxy that asked for a login and has one now: the scope goes again.
+    if (++loginRounds < kProxyLoginRounds && SendAgainAfterProxyLogin(query)) {
+      --k;
+      continue;
+    }
+    loginRounds = 0;
     if (StopRequested) Engine->SetStatus(ISearchEngine::kStatusOk);
     if (Engine->Status() > ISearchEngine::kStatusOk) {
       LogFile.Log("SearchAllScopes: the search of scope " + std::to_string(k) + " ended with status " +

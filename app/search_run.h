@@ -187,10 +187,21 @@ class TSearchRun {
     bool saveEnabled_;
   };
   // Before a run downloads: the engine's template and link count, the
-  // search page, the proxy's login asked again. False, with the run ended
+  // search page, the proxy's login asked again (at the address of the search
+  // for `query`). False, with the run ended
   // (FinishSearch), when the window has closed, the proxy still wants a
   // login or the template failed.
-  bool PrepareDownload(const char* who);
+  bool PrepareDownload(const char* who, std::u16string_view query);
+  // After a download that fell idle: when a proxy answered it with a request
+  // for a login (HTTP 407), the connection test runs against the search's own
+  // address and shows the login form. True when a login was given and the
+  // search, which found nothing, is to be sent again; false otherwise, with
+  // the search's end told as a login not given when the proxy still wants
+  // one.
+  bool SendAgainAfterProxyLogin(std::u16string_view query);
+  // Rounds of login and sending again for one search; a proxy that takes the
+  // login for the test but still refuses the search ends it then.
+  static constexpr int32_t kProxyLoginRounds = 3;
   // Waits until the search that StartEngineSearch started is over and its
   // queued calls ran: in the view's event loop (IMainView::WaitUntil), or
   // without a view on the engine's end signal. At once when none runs.

@@ -271,8 +271,35 @@ void ibitmap::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   // The control's picture is as large as it shows (its own size when
   // stretched).
-  if (!stretch_) painter.setClipRect(QRect(QPoint(0, 0), picture_.size()));
+  const QRect shown = stretch_ ? rect() : QRect(QPoint(0, 0), picture_.size()).intersected(rect());
+  if (!stretch_) painter.setClipRect(shown);
   DrawControlLayers(painter, *this, QPoint(0, 0));
+  if (hasFocus() && focusPolicy() != Qt::NoFocus && !shown.isEmpty()) {
+    painter.setClipping(false);
+    DrawFocusMark(painter, shown);
+  }
+}
+
+void DrawFocusMark(QPainter& painter, const QRect& rect) {
+  painter.save();
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(ibitmap::FocusMarkColour());
+  const int w = ibitmap::FocusMarkWidth;
+  painter.drawRect(rect.left(), rect.top(), rect.width(), w);
+  painter.drawRect(rect.left(), rect.bottom() - w + 1, rect.width(), w);
+  painter.drawRect(rect.left(), rect.top(), w, rect.height());
+  painter.drawRect(rect.right() - w + 1, rect.top(), w, rect.height());
+  painter.restore();
+}
+
+void ibitmap::focusInEvent(QFocusEvent* event) {
+  TTntGraphicControl::focusInEvent(event);
+  update();
+}
+
+void ibitmap::focusOutEvent(QFocusEvent* event) {
+  TTntGraphicControl::focusOutEvent(event);
+  update();
 }
 
 void ibitmap::MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int32_t x, int32_t y) {

@@ -26,6 +26,11 @@
 // one-pixel halo in GlowColor (the text drawn one pixel right, left, up and
 // down first).
 //
+// A control that the keyboard reaches (a focus policy other than NoFocus)
+// shows that it has the focus: a frame in FocusMarkColour() inside its edge,
+// drawn over its layers (FocusMarkWidth pixels wide). DrawFocusMark draws
+// such a frame for the other skinned controls.
+//
 // ICreateRegion: a mouse move over a pixel of the picture that has the colour
 // of its top-left pixel is swallowed (OnMouseMove does not run); moves outside
 // the picture go on as usual.
@@ -40,6 +45,7 @@
 #pragma once
 
 #include <QColor>
+#include <QRect>
 #include <QFont>
 #include <QImage>
 #include <QPointer>
@@ -51,6 +57,9 @@
 class QPainter;
 
 namespace kestrune {
+
+// The focus frame (see ibitmap) inside `rect`.
+void DrawFocusMark(QPainter& painter, const QRect& rect);
 
 // String alignment (StringAlign, ILabel's TextAlign).
 inline constexpr int32_t StringAlignmentNear = 0;
@@ -157,11 +166,18 @@ class ibitmap : public TTntGraphicControl {
   // control's top-left; opacity 1.0 when enabled, 0.5 when disabled.
   void DrawCaption(QPainter& target, const QString& text, qreal opacity) const;
 
+  // The width and colour of the focus frame: an orange that stands out on
+  // the blue skin and on white text fields alike.
+  static constexpr int32_t FocusMarkWidth = 2;
+  static QColor FocusMarkColour() { return QColor(0xFF, 0x99, 0x00); }
+
  protected:
   // The picture without loading a file and without resizing (an
   // animation's frame).
   void SetPicture(const QImage& picture);
   void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int32_t x, int32_t y) override;
 
  private:

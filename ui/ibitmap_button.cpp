@@ -1,6 +1,7 @@
 #include "ui/ibitmap_button.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPointer>
 
 #include "platform/gui/cursor_position.h"
@@ -70,6 +71,17 @@ void IBitmapButton::SetEnable(bool value) {
   enable_ = value;
   setEnabled(value);  // changeEvent sees its own value
   ApplyEnable();
+}
+
+void IBitmapButton::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && isEnabled()) {
+    if (!event->isAutoRepeat()) Click();
+    event->accept();
+    return;
+  }
+  ibitmap::keyPressEvent(event);
 }
 
 void IBitmapButton::changeEvent(QEvent* event) {

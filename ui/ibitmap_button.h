@@ -30,6 +30,9 @@
 // timer and calls OnMouseLeave. OnMouseEnter is called when a move brings the
 // button from normal to hover. Only the combo box sets these two hooks.
 //
+// A button that has the focus is clicked by Space, Enter or the keypad's
+// Enter (when enabled), as by the mouse.
+//
 // A click on a button whose `group` is 0 or more releases the other buttons
 // of the same parent and group that are down; when there are such members,
 // the clicked button then toggles Down with GroupUnDown, or else becomes
@@ -113,6 +116,7 @@ class IBitmapButton : public ibitmap {
                int32_t y) override;
   void Click() override;
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

@@ -1,5 +1,7 @@
 #include "ui/ibitmap_track_bar.h"
 
+#include <QKeyEvent>
+#include <QPointer>
 #include <algorithm>
 
 #include "ui/skin_geometry.h"
@@ -76,6 +78,27 @@ void IBitmapTrackBar::MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons
 void IBitmapTrackBar::MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int32_t x, int32_t y) {
   if (buttons & Qt::LeftButton) DragTo(x);
   ibitmap::MouseMove(buttons, shift, x, y);
+}
+
+void IBitmapTrackBar::keyPressEvent(QKeyEvent* event) {
+  const int32_t page = std::max(1, (max_ - min_) / 10);
+  int32_t to = position_;
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down: to = position_ - 1; break;
+    case Qt::Key_Right:
+    case Qt::Key_Up: to = position_ + 1; break;
+    case Qt::Key_PageDown: to = position_ - page; break;
+    case Qt::Key_PageUp: to = position_ + page; break;
+    case Qt::Key_Home: to = min_; break;
+    case Qt::Key_End: to = max_; break;
+    default: ibitmap::keyPressEvent(event); return;
+  }
+  event->accept();
+  const int32_t before = position_;
+  const QPointer<IBitmapTrackBar> self(this);
+  Setposition(to);
+  if (self && position_ != before && OnKeyMove) OnKeyMove(this);
 }
 
 void IBitmapTrackBar::moveEvent(QMoveEvent* event) {

@@ -41,6 +41,10 @@ class IBitmapTrackBar : public ibitmap {
   ~IBitmapTrackBar() override;
 
   TNotifyEvent OnChange;
+  // After a key moved the thumb (the keyboard's counterpart of the thumb's
+  // release): Left and Down a step towards Min, Right and Up towards Max,
+  // Page Down and Page Up a tenth of the range, Home and End to the ends.
+  TNotifyEvent OnKeyMove;
 
   IBitmapButton* ITrack() const { return track_; }
   // Binds the thumb's moves and releases and places it; the previous
@@ -63,6 +67,7 @@ class IBitmapTrackBar : public ibitmap {
   void MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int32_t x,
                  int32_t y) override;
   void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int32_t x, int32_t y) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

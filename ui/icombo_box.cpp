@@ -1,12 +1,20 @@
 #include "ui/icombo_box.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
 namespace kestrune {
 
-IComboBox::IComboBox(QWidget* parent) : QComboBox(parent) {}
+IComboBox::IComboBox(QWidget* parent) : QComboBox(parent) {
+  // The focus frame follows the focus of the box and of its line edit.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+    QWidget* edit = lineEdit();
+    if (from == this || to == this || (edit && (from == edit || to == edit))) update();
+  });
+}
 
 IComboBox::~IComboBox() { Unbind(); }
 
@@ -96,6 +104,25 @@ void IComboBox::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const TSkinRect item = ItemRect();
   button_->PaintToDC(painter, TSkinRect{ex_, ey_, button_->width(), button_->height()}, &item);
+  // The focus shows as a frame around the text field, which the picture
+  // leaves out (around the line edit of an editable box, which covers the
+  // field).
+  if (hasFocus() || (lineEdit() && lineEdit()->hasFocus())) {
+    const int w = ibitmap::FocusMarkWidth;
+    const QRect field = lineEdit() ? lineEdit()->geometry().adjusted(-w, -w, w, w)
+                                   : QRect(item.Left, item.Top, item.Right - item.Left, item.Bottom - item.Top);
+    DrawFocusMark(painter, field.intersected(rect()));
+  }
+}
+
+void IComboBox::focusInEvent(QFocusEvent* event) {
+  QComboBox::focusInEvent(event);
+  update();
+}
+
+void IComboBox::focusOutEvent(QFocusEvent* event) {
+  QComboBox::focusOutEvent(event);
+  update();
 }
 
 }  // namespace kestrune

@@ -13,6 +13,9 @@
 // and sets Over again. Another button, or none, unbinds the previous one; a
 // button or combo box destroyed meanwhile calls nothing.
 //
+// While it has the focus (or its text field has), the focus frame of the
+// skinned controls (ibitmap) runs around the text field.
+//
 // Visible := False (and every show or hide, setVisible included) calls
 // OnVisible with no sender after the visibility changed.
 //
@@ -60,6 +63,8 @@ class IComboBox : public QComboBox {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void MouseOverButton(bool over);

@@ -69,6 +69,21 @@ QString CacheFolder() {
 
 constexpr char kNavigateScript[] = "window.navigate = function (url) { location.href = url; };";
 
+// The element that has the focus shows it, in the window's focus colour, also
+// when the focus came in from the window's controls by Tab (Chromium draws
+// its own ring only once the page itself has seen a key).
+constexpr char kFocusFrameScript[] = R"(
+(function () {
+  var add = function () {
+    var style = document.createElement('style');
+    style.textContent = 'a:focus, input:focus, button:focus, select:focus, textarea:focus, [tabindex]:focus ' +
+                        '{ outline: 2px solid #FF9900; outline-offset: 1px; }';
+    (document.head || document.documentElement).appendChild(style);
+  };
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', add); else add();
+})();
+)";
+
 // The page's right-click: the word under the mouse (or the selection the
 // mouse is on) goes to the program's page menu; the browser's menu never
 // opens.
@@ -184,7 +199,8 @@ TEmbeddedBrowser::TEmbeddedBrowser(QWidget* parent) : QWebEngineView(parent), pa
   }
   // The page's own scripts, in every frame as each document is created.
   for (const auto& [name, source] : {std::pair{"kestrune-navigate", kNavigateScript},
-                                     std::pair{"kestrune-context-menu", kContextMenuScript}}) {
+                                     std::pair{"kestrune-context-menu", kContextMenuScript},
+                                     std::pair{"kestrune-focus-frame", kFocusFrameScript}}) {
     QWebEngineScript script;
     script.setName(name);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);

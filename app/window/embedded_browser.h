@@ -36,6 +36,9 @@
 // nothing remote; a page from a server (the scope explorer's) loads what it
 // names.
 //
+// The element of a page that has the focus shows it with a frame in the
+// skinned controls' focus colour.
+//
 // The browser's own context menu never shows. A right-click on the page's
 // text navigates to "http://contextmenuannotation/" + the word under the
 // mouse (or the selection the mouse is on), percent-encoded, so that the

@@ -310,11 +310,34 @@ void TFKestruneMain::CreateComponents() {
   CreateProjectDialogs();
   CreateCommandControls();
   RegisterControls();
+  SetKeyboardOrder();
   querybitmap->raise();
   IComboBox1->raise();
   BBtnSearch->raise();
   BBtnSearch2->raise();
   ListBox1->raise();
+}
+
+std::vector<QWidget*> TFKestruneMain::KeyboardOrder() const {
+  std::vector<QWidget*> order = {IComboBox1,        BBtnSearch,     BBtnSearch2,       EmbeddedWB1,
+                                 IBitmapButtonNew,  IBitmapButton6, IBitmapButton7,    IBitmapButtonUndo,
+                                 IBitmapButtonRedo, ibitmapButton1, fullRefresh,       IBitmapButtonStop,
+                                 CBWebSite,         sfrend,         IBitmapButton2,    IBitmapButton4,
+                                 TrackBar,          TrackBar3};
+  order.insert(order.end(), ViewButtons.begin(), ViewButtons.end());
+  order.insert(order.end(), {BtnOptions, BtnHelp, IBitmapButton8, BtnPrintRes, BtnPrintMap, BtnSendMap, BtnSendmail});
+  return order;
+}
+
+void TFKestruneMain::SetKeyboardOrder() {
+  const std::vector<QWidget*> order = KeyboardOrder();
+  for (QWidget* control : order) {
+    if (qobject_cast<ibitmap*>(control)) control->setFocusPolicy(Qt::TabFocus);
+  }
+  for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  // The map takes no Tab: its keys are typed over it, and a click or the
+  // program (after a search) gives it the focus.
+  DrawAndEventMap1->setFocusPolicy(Qt::ClickFocus);
 }
 
 void TFKestruneMain::CreateToolbar(QVBoxLayout* column) {

@@ -70,6 +70,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <array>
+#include <vector>
 #include <functional>
 #include <string>
 #include <vector>
@@ -403,6 +404,12 @@ class TFKestruneMain : public QMainWindow, public IMainView, public IMapViewOps,
   // The window closes (the session's FormClose; the timers stop).
   void FormClose();
 
+  // The controls in the order Tab goes through them (Shift+Tab backwards),
+  // from the last back to the first: the query box and its search buttons,
+  // the result page, then the toolbar's first row and its second, left to
+  // right. Hidden and disabled ones are passed over.
+  std::vector<QWidget*> KeyboardOrder() const;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -415,6 +422,10 @@ class TFKestruneMain : public QMainWindow, public IMainView, public IMapViewOps,
   void CreateStatusLine(QWidget* central, QVBoxLayout* column);
   void CreateMenus();
   void CreateProjectDialogs();
+  // The keyboard's way through the window (KeyboardOrder()): the picture
+  // buttons and track bars on it take the focus by Tab; the map only by a
+  // click (and from the program).
+  void SetKeyboardOrder();
   // The commands' controls and their connections (main_commands.cpp).
   void CreateCommandControls();
   void ConnectCommands();

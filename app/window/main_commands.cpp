@@ -247,6 +247,9 @@ void TFKestruneMain::ConnectCommands() {
       session_.TrackBarMouseUp();
     }
   };
+  // A key that moved a track bar's thumb acts as its release.
+  TrackBar->OnKeyMove = [events, this](QObject*) { events->OnTrackBarReleased(TrackBar); };
+  TrackBar3->OnKeyMove = [events, this](QObject*) { events->OnTrackBarReleased(TrackBar3); };
   commandEvents_ = events;
   qApp->installEventFilter(events);
   if (auto* splitter = qobject_cast<QSplitter*>(Panel3->parentWidget())) {

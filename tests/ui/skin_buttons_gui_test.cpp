@@ -3,6 +3,8 @@
 // line reaching a skinned control.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+#include <QTest>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -300,6 +302,90 @@ TEST(IBitmapTrackBar, PositionAndThumb) {
   f.track->Setposition(100);
   EXPECT_EQ(f.ThumbX(), 170);
   EXPECT_EQ(f.changes, 7);
+}
+
+// The keyboard: a focused button is clicked by Space and Enter; a track bar
+// moves by its keys, each move that changed the position told once.
+TEST(SkinnedControls, Keys) {
+  auto key = [](QWidget* widget, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false) {
+    QKeyEvent event(QEvent::KeyPress, code, modifiers, QString(), repeat);
+    QApplication::sendEvent(widget, &event);
+  };
+  TButtonForm b;
+  IBitmapButton* button = b.Add({10, 10});
+  int clicks = 0;
+  button->OnClick = [&clicks](QObject*) { ++clicks; };
+  const struct {
+    const char* what;
+    int code;
+    Qt::KeyboardModifiers modifiers;
+    bool repeat, enabled;
+    int clicks;
+  } presses[] = {
+      {"Space", Qt::Key_Space, Qt::NoModifier, false, true, 1},
+      {"Enter", Qt::Key_Return, Qt::NoModifier, false, true, 1},
+      {"the keypad's Enter", Qt::Key_Enter, Qt::KeypadModifier, false, true, 1},
+      {"held down: once", Qt::Key_Space, Qt::NoModifier, true, true, 0},
+      {"with Ctrl: a command of its own", Qt::Key_Space, Qt::ControlModifier, false, true, 0},
+      {"a letter", Qt::Key_A, Qt::NoModifier, false, true, 0},
+      {"disabled", Qt::Key_Space, Qt::NoModifier, false, false, 0},
+  };
+  for (const auto& p : presses) {
+    SCOPED_TRACE(p.what);
+    button->SetEnable(p.enabled);
+    clicks = 0;
+    key(button, p.code, p.modifiers, p.repeat);
+    EXPECT_EQ(clicks, p.clicks);
+  }
+
+  TTrackForm f;
+  f.track->SetITrack(f.thumb);
+  f.track->Setposition(50);
+  int moves = 0;
+  f.track->OnKeyMove = [&](QObject* sender) {
+    EXPECT_EQ(sender, f.track);
+    ++moves;
+  };
+  const struct {
+    const char* what;
+    int code;
+    int32_t position;
+    int moves;  // OnKeyMove calls so far
+  } steps[] = {
+      {"Right", Qt::Key_Right, 51, 1},   {"Up", Qt::Key_Up, 52, 2},          {"Left", Qt::Key_Left, 51, 3},
+      {"Down", Qt::Key_Down, 50, 4},     {"Page Up", Qt::Key_PageUp, 60, 5}, {"Page Down", Qt::Key_PageDown, 50, 6},
+      {"End", Qt::Key_End, 100, 7},      {"Right at the end", Qt::Key_Right, 100, 7},
+      {"Home", Qt::Key_Home, 0, 8},      {"Left at the start", Qt::Key_Left, 0, 8},
+      {"another key", Qt::Key_A, 0, 8},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    key(f.track, s.code);
+    EXPECT_EQ(f.track->position(), s.position);
+    EXPECT_EQ(moves, s.moves);
+    if (s.position == 0 || s.position == 100) EXPECT_EQ(f.ThumbX(), s.position ? 170 : 10);
+  }
+}
+
+// A control that takes the focus shows it: a frame in the focus colour
+// inside its edge while it has the focus, none otherwise.
+TEST(SkinnedControls, TheFocusShows) {
+  TButtonForm b;
+  IBitmapButton* button = b.Add({10, 10});
+  IBitmapButton* other = b.Add({60, 10});
+  for (IBitmapButton* control : {button, other}) control->setFocusPolicy(Qt::TabFocus);
+  b.form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&b.form));
+  const QRgb highlight = ibitmap::FocusMarkColour().rgb();
+  auto pixel = [](QWidget* w, QPoint at) { return w->grab().toImage().pixel(at); };
+  for (bool focused : {true, false}) {
+    SCOPED_TRACE(focused ? "focused" : "not focused");
+    (focused ? button : other)->setFocus(Qt::TabFocusReason);
+    for (QPoint at : {QPoint(0, 0), QPoint(29, 19), QPoint(1, 10), QPoint(28, 10)}) {
+      EXPECT_EQ(pixel(button, at) == highlight, focused) << at.x() << "," << at.y();
+    }
+    EXPECT_EQ(pixel(button, QPoint(15, 10)), qRgb(255, 0, 0));  // the face stays
+  }
 }
 
 TEST(IBitmapTrackBar, ThumbsComeAndGo) {
