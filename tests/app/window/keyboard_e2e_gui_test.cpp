@@ -68,14 +68,16 @@ class TKeyboard {
   }
   TFocus Where() { return {Control(), Script("window.kbMoves || 0").toInt()}; }
 
-  // Presses a key that moves the focus and waits until it has moved
-  // (a minute only ends a hang); where it is then.
+  // Presses a key that moves the focus and waits until it has moved and
+  // come to a control (a minute only ends a hang); where it is then. On its
+  // way between the window and the page the focus may for a moment be in no
+  // widget of the window: that is no place it went to.
   TFocus Move(const std::string& key) {
     const TFocus before = Where();
     person_.Key(key);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     TFocus now = Where();
-    while (now == before && std::chrono::steady_clock::now() < deadline) now = Where();
+    while ((now == before || now.control == nullptr) && std::chrono::steady_clock::now() < deadline) now = Where();
     EXPECT_FALSE(now == before) << key << " moved no focus";
     return now;
   }
