@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -23,6 +24,8 @@
 #include <fstream>
 #include <functional>
 
+#include "app/project_file.h"
+#include "platform/message_box.h"
 #include "tests/app/project_file_bytes.h"
 #include "tests/support/temp_dir.h"
 
@@ -231,6 +234,8 @@ TEST(ProjectDialogs, Save_FinishesTheNameAndAsksAboutThatFile) {
       {QStringLiteral("coast.kqp"), QStringLiteral("coast.kqp"), false},
       {QStringLiteral("node.js (Loopback)"), QStringLiteral("node.js (Loopback).kqp"), false},
       {QStringLiteral("node.js (Loopback)"), QStringLiteral("node.js (Loopback).kqp"), true},
+      {QStringLiteral("Tea notes.KQP"), QStringLiteral("Tea notes.kqp"), false},
+      {QStringLiteral("Tea notes.Kqp"), QStringLiteral("Tea notes.kqp"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.toStdString() + (c.exists ? ", exists" : ""));
@@ -249,6 +254,64 @@ TEST(ProjectDialogs, Save_FinishesTheNameAndAsksAboutThatFile) {
     ASSERT_TRUE(dialog.Execute());
     EXPECT_EQ(QFileInfo(dialog.FileName()).fileName(), c.saved);
     EXPECT_EQ(question.contains(c.saved), c.exists) << question.toStdString();
+  }
+}
+
+// A name over the file system's limit (255 bytes with ".kqp") is told under
+// the name field as it is typed, whether the dialog greys Save (a name over
+// 255 characters) or the added ".kqp" takes it over; Enter on such a name
+// says the limit in a box and the dialog stays. A name within it saves.
+TEST(ProjectDialogs, Save_ANameOverTheLimitIsTold) {
+  const struct {
+    int length;          // letters typed
+    bool told;           // the label shows the limit
+    bool saveEnabled;    // Qt's own button state
+    bool refusedByBox;   // Enter shows the box (else: nothing, or the dialog closes)
+  } cases[] = {
+      {258, true, false, false},
+      {253, true, true, true},
+      {251, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    test::TempDir dir;
+    TTntSaveProjectDialog dialog;
+    dialog.setDirectory(QString::fromStdString(dir.Path()));
+    const QString typed(c.length, u'x');
+    const std::u16string finished = typed.toStdU16String() + u".kqp";
+    bool told = false, saveEnabled = false, stayed = false;
+    QString label, box;
+    platform::SetMessageBoxHandler([&](std::u16string_view text, std::u16string_view, uint32_t) {
+      box = QString::fromStdU16String(std::u16string(text));
+      return platform::kIdOk;
+    });
+    WhenModal<TTntSaveProjectDialog>([&](TTntSaveProjectDialog& d) {
+      auto* edit = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(edit, nullptr);
+      edit->setText(typed);
+      told = d.NameLimitLabel->isVisible();
+      label = d.NameLimitLabel->text();
+      auto* buttons = d.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+      ASSERT_NE(buttons, nullptr);
+      saveEnabled = buttons->button(QDialogButtonBox::Save)->isEnabled();
+      QTest::keyClick(edit, Qt::Key_Return);
+      if (!saveEnabled || c.refusedByBox) {
+        stayed = d.isVisible();
+        d.reject();
+      }
+    });
+    const bool accepted = dialog.Execute();
+    platform::SetMessageBoxHandler({});
+    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(saveEnabled, c.saveEnabled);
+    if (c.told) {
+      EXPECT_EQ(label.toStdU16String(), NameTooLongText(finished, 255));
+    }
+    EXPECT_EQ(box.contains(QString::fromStdU16String(NameTooLongText(finished, 255))), c.refusedByBox)
+        << box.toStdString();
+    EXPECT_EQ(accepted, !c.told);
+    if (c.told) EXPECT_TRUE(stayed);
+    if (!c.told) EXPECT_EQ(QFileInfo(dialog.FileName()).fileName().toStdU16String(), finished);
   }
 }
 
