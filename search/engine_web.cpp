@@ -453,7 +453,10 @@ TTemplateFault EngineWeb::CheckQueryPatterns(int32_t mainLine, int32_t nextLine)
   // as it always did, and is no fault here.
   constexpr std::string_view kQuery = "kestrune";
   constexpr std::string_view kIp = "192.0.2.1";
-  const std::string mainUrl = BuildMainUrl(kQuery, 10, kIp);
+  std::string mainUrl = BuildMainUrl(kQuery, 10, kIp);
+  for (const std::string_view own : OwnMainPlaceholders()) {
+    for (size_t at; (at = FindNoCase(mainUrl, own)) != std::string::npos;) mainUrl.replace(at, own.size(), kQuery);
+  }
   const std::string nextUrl = BuildNextUrl(kQuery, kIp, 10, 10, 1);
   const struct {
     const std::string& pattern;

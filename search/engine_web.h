@@ -310,6 +310,10 @@ class EngineWeb {
   // that cannot give a usable address, or None. `mainLine` and `nextLine`
   // are the lines of the two patterns (0: not known).
   TTemplateFault CheckQueryPatterns(int32_t mainLine, int32_t nextLine) const;
+  // Placeholders of the main query that a kind of engine fills beside the
+  // web search's own (the advertising engine's key words and stop words);
+  // their letter case is ignored.
+  virtual std::vector<std::string_view> OwnMainPlaceholders() const { return {}; }
 
   TEngineTemplate template_;
 

@@ -129,32 +129,31 @@ void EngineWeb::LoadSettings(std::u16string_view name) {
     const int error = platform::LastError();
     return error != 0 ? error : ENOENT;
   };
+  // The line being read (from 1 in each pass; 0 before the first) and its
+  // key: where a fault of the reading stands.
+  int32_t lineNumber = 0;
+  std::string lineKey;
+  int32_t mainQueryLine = 0, nextQueryLine = 0;
   auto tagPattern = [&](const std::string& value, TAttributesTag& target) {
     if (!ParseTemplateTag(value, target)) {
       throw TemplateError{kStatusTemplate,
                           Mistake(platform::LastError()) + ".Wrong file template for engine " + engine};
     }
   };
-  // The item list's and the item's bounds: a value that names no tag ("<>",
-  // "< >") would match nothing on any page, so the template cannot work.
+  // The item list's and the item's bounds: a value that names no tag ("",
+  // "<>", "li") would match nothing on any page, so the template cannot work.
   TTemplateFault emptyTag;
   auto boundTag = [&](const std::string& value, TAttributesTag& target) {
-    if (!value.empty()) tagPattern(value, target);
-    if (value.empty() || target.Name.empty()) {
-      emptyTag = {TTemplateFault::TKind::EmptyTag, lineKey, lineNumber, {}};
-      throw TemplateError{kStatusTemplate, "Empty tag in the key " + lineKey + " of the template for engine " + engine};
-    }
+    if (ParseTemplateTag(value, target) && !target.Name.empty()) return;
+    emptyTag = {TTemplateFault::TKind::EmptyTag, lineKey, lineNumber, {}};
+    throw TemplateError{kStatusTemplate,
+                        Mistake(platform::LastError()) + ".Wrong file template for engine " + engine};
   };
   auto tagList = [&](const TIniBath::TArrayValue& values, std::vector<TAttributesTag>& list) {
     const int32_t n = std::max(ListLength(values), 1);  // value 1 is always parsed
     for (int32_t i = 1; i <= n; ++i) tagPattern(values[static_cast<size_t>(i)], list.emplace_back());
   };
 
-  // The line being read (from 1 in each pass; 0 before the first) and its
-  // key: where a fault of the reading stands.
-  int32_t lineNumber = 0;
-  std::string lineKey;
-  int32_t mainQueryLine = 0, nextQueryLine = 0;
   try {
     try {
       // First pass: only the response type.

@@ -234,8 +234,7 @@ TEST(SessionProjectFile, NewQueryAsksFirstWhenAQueryIsShown) {
   }
 }
 
-// A legal name saves under the name written (".kqp" in any case kept once);
-// a save that fails shows the path whole and the system's reason, and keeps
+// A legal name saves, the longest too; a save that fails shows the path whole and the system's reason, and keeps
 // the project unsaved.
 TEST(SessionProjectFile, SaveAsSavesLegalNamesAndSaysWhyASaveFailed) {
   const std::string longest = std::string(251, 'n') + ".kqp";  // 255 bytes
@@ -246,7 +245,6 @@ TEST(SessionProjectFile, SaveAsSavesLegalNamesAndSaysWhyASaveFailed) {
     std::u16string reason;   // the box's last line
   } cases[] = {
       {"255 bytes", longest, longest, u""},
-      {"capital extension", "Tea notes.KQP", "Tea notes.kqp", u""},
       {"no such folder", "spring/bees", "", MessageStrings.smSaveFolderMissing},
       {"256 bytes", std::string(252, 'n') + ".kqp", "",
        FillPlaceholders(MessageStrings.smNameTooLong, {u"255", u"256"})},
@@ -427,7 +425,8 @@ TEST(SessionProjectFile, TheSavedFileAlwaysEndsInKqp) {
   } cases[] = {{u"coast.kqp", u"coast.kqp"},
                {u"node.js (Loopback)", u"node.js (Loopback).kqp"},
                {u"coast", u"coast.kqp"},
-               {u"coast.KQP", u"coast.KQP.kqp"}};
+               {u"Tea notes.KQP", u"Tea notes.kqp"},
+               {u"coast.Kqp", u"coast.kqp"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::Utf16ToUtf8(c.chosen));
     TProjectSession p;

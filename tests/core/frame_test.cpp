@@ -11,6 +11,7 @@
 #include <random>
 
 #include "core/base.h"
+#include "platform/text.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrune {

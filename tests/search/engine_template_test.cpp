@@ -202,6 +202,8 @@ TEST_F(EngineTest, TemplatesThatCannotWorkAreToldWhenLoaded) {
       {"an address without its scheme", "NextQuery = \"h.example/s?q=$next_query\"", {}},
       {"a next-page placeholder in other letters", "NextQuery = \"https://h/?q=$Next_Query\"",
        {K::UnknownPlaceholder, "NextQuery", 10, "$Next_Query"}},
+      {"the main query's letters for a next-page placeholder", "NextQuery = \"https://h/?q=$next_query&n=$COUNT_URL\"",
+       {K::UnknownPlaceholder, "NextQuery", 10, "$COUNT_URL"}},
       {"a name no placeholder has", "MainQuery = \"https://h/?q=$query\"", {K::UnknownPlaceholder, "MainQuery", 10, "$query"}},
       {"a scheme misspelt", "MainQuery = \"htps://h/?q=$main_query\"",
        {K::BadAddress, "MainQuery", 10, "htps://h/?q=$main_query"}},
