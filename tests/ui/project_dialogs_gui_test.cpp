@@ -11,7 +11,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -258,28 +257,19 @@ TEST(ProjectDialogs, Save_FinishesTheNameAndAsksAboutThatFile) {
 }
 
 // A name over the file system's limit (255 bytes with ".kqp") is told under
-// the name field as it is typed, whether the dialog greys Save (a name over
-// 255 characters) or the added ".kqp" takes it over; Enter on such a name
-// says the limit in a box and the dialog stays. A name within it saves.
+// the name field as it is typed (Qt may grey Save for it as well), and Enter
+// on it says the limit in a box while the dialog stays, whether the typed
+// name or only the added ".kqp" takes it over. A name within it saves.
 TEST(ProjectDialogs, Save_ANameOverTheLimitIsTold) {
-  const struct {
-    int length;          // letters typed
-    bool told;           // the label shows the limit
-    bool saveEnabled;    // Qt's own button state
-    bool refusedByBox;   // Enter shows the box (else: nothing, or the dialog closes)
-  } cases[] = {
-      {258, true, false, false},
-      {253, true, true, true},
-      {251, false, true, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.length);
+  for (const int length : {258, 253, 251}) {
+    SCOPED_TRACE(length);
+    const bool over = length + 4 > 255;
     test::TempDir dir;
     TTntSaveProjectDialog dialog;
     dialog.setDirectory(QString::fromStdString(dir.Path()));
-    const QString typed(c.length, u'x');
+    const QString typed(length, u'x');
     const std::u16string finished = typed.toStdU16String() + u".kqp";
-    bool told = false, saveEnabled = false, stayed = false;
+    bool told = false, stayed = false;
     QString label, box;
     platform::SetMessageBoxHandler([&](std::u16string_view text, std::u16string_view, uint32_t) {
       box = QString::fromStdU16String(std::u16string(text));
@@ -291,27 +281,20 @@ TEST(ProjectDialogs, Save_ANameOverTheLimitIsTold) {
       edit->setText(typed);
       told = d.NameLimitLabel->isVisible();
       label = d.NameLimitLabel->text();
-      auto* buttons = d.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-      ASSERT_NE(buttons, nullptr);
-      saveEnabled = buttons->button(QDialogButtonBox::Save)->isEnabled();
       QTest::keyClick(edit, Qt::Key_Return);
-      if (!saveEnabled || c.refusedByBox) {
+      if (over) {
         stayed = d.isVisible();
         d.reject();
       }
     });
     const bool accepted = dialog.Execute();
     platform::SetMessageBoxHandler({});
-    EXPECT_EQ(told, c.told);
-    EXPECT_EQ(saveEnabled, c.saveEnabled);
-    if (c.told) {
-      EXPECT_EQ(label.toStdU16String(), NameTooLongText(finished, 255));
-    }
-    EXPECT_EQ(box.contains(QString::fromStdU16String(NameTooLongText(finished, 255))), c.refusedByBox)
-        << box.toStdString();
-    EXPECT_EQ(accepted, !c.told);
-    if (c.told) EXPECT_TRUE(stayed);
-    if (!c.told) EXPECT_EQ(QFileInfo(dialog.FileName()).fileName().toStdU16String(), finished);
+    EXPECT_EQ(told, over);
+    EXPECT_EQ(label.toStdU16String(), over ? NameTooLongText(finished, 255) : u"");
+    EXPECT_EQ(box.contains(QString::fromStdU16String(NameTooLongText(finished, 255))), over) << box.toStdString();
+    EXPECT_EQ(accepted, !over);
+    EXPECT_EQ(stayed, over);
+    if (!over) EXPECT_EQ(QFileInfo(dialog.FileName()).fileName().toStdU16String(), finished);
   }
 }
 
