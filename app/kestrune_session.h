@@ -693,7 +693,8 @@ class TKestruneSession : public IOptionsHost {
   bool SaveProjectAs();
   // The save itself (the save dialog's note and check box given); 0 or
   // kProjectSaveError.
-  int32_t SaveProjectFile(std::u16string_view fileName, bool skipOldLinks, std::u16string_view note);
+  int32_t SaveProjectFile(std::u16string_view fileName, bool skipOldLinks, std::u16string_view note,
+                          int* systemError = nullptr);
   // The file name the save dialog offers: the remembered project name (not
   // that of a damaged file), else the query's first three keys ("~" after
   // them when there are more) and the engine in brackets.
@@ -720,8 +721,9 @@ class TKestruneSession : public IOptionsHost {
 
   // ---- housekeeping ----
   // The dictionary of the interface language at the window's first show:
-  // offered for download when missing, activated (asked or not) when
-  // inactive.
+  // offered for download when missing (unless a file that may be it is
+  // there but could not be read: the start told its damage), activated
+  // (asked or not) when inactive.
   void CheckLanguageDictionary();
   // Once, at the window's first show: a message box for a settings file that
   // the start moved aside, and one naming the dictionary files the start
@@ -791,6 +793,10 @@ class TKestruneSession : public IOptionsHost {
   // path (an entry that named `to` before goes: that item is in the trash),
   // and a start page on the screen shows the list again.
   void FollowMovedProjects(std::u16string_view from, std::u16string_view to);
+  // The project manager deleted the item `path` (to the trash): a recent
+  // project that was it, or lay inside it, leaves the list (the entries after
+  // it move up), and a start page on the screen shows the list again.
+  void ForgetDeletedProjects(std::u16string_view path);
   // The blocks of a list: empty when every entry is empty.
   static std::u16string RecentQueriesHtml(const std::array<std::u16string, kRecentSlots>& queries);
   static std::u16string RecentProjectsHtml(const std::array<std::u16string, kRecentSlots>& projects);

@@ -42,6 +42,15 @@ using TNewsItemS = std::vector<TNewsItem>;
 // The longest feed read (and downloaded), in bytes.
 inline constexpr int64_t kMaxNewsFeedSize = 1 << 20;
 
+// A text of the update server (a news item's field, an update's
+// description) as a person reads it, the same in the start page's news block
+// and in the update form: read once as HTML, its markup dropped (the text
+// inside "script" and "style" elements too, so nothing of it runs or shows),
+// its character references decoded (named ones of HTML 4.01, "&#n;" and
+// "&#xh;"; an unknown one stays as written), control characters and runs of
+// blanks made one blank, no blank at either end. Pure; any thread.
+std::u16string NewsPlainText(std::u16string_view text);
+
 // Reads the whole stream (from position 0) into `items`, emptied first.
 void ReadNewsFeed(TStream& stream, TNewsItemS& items);
 // The same over the feed's bytes.

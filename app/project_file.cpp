@@ -1,6 +1,7 @@
 #include "app/project_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include <unordered_set>
 
 #include "core/frame.h"
+#include "core/message_strings.h"
 #include "network/control_keys.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -287,9 +289,46 @@ void WriteMarks(TTagStream& tags, const TProjectFileParts& parts, const std::uno
 
 std::u16string WithProjectExtension(std::u16string_view name) {
   std::u16string finished(name);
-  if (!finished.ends_with(kProjectFileExtension)) finished += kProjectFileExtension;
-  return finished;
+  if (EndsWithProjectExtension(finished)) finished.resize(finished.size() - kProjectFileExtension.size());
+  return finished + std::u16string(kProjectFileExtension);
 }
+
+bool EndsWithProjectExtension(std::u16string_view name) {
+  if (name.size() < kProjectFileExtension.size()) return false;
+  const std::u16string_view end = name.substr(name.size() - kProjectFileExtension.size());
+  return std::equal(end.begin(), end.end(), kProjectFileExtension.begin(), [](char16_t a, char16_t b) {
+    return (a >= u'A' && a <= u'Z' ? static_cast<char16_t>(a + 32) : a) == b;
+  });
+}
+
+std::u16string SaveFailureText(int systemError, std::u16string_view fileName) {
+  switch (systemError) {
+    case ENOENT:
+    case ENOTDIR: return MessageStrings.smSaveFolderMissing;
+    case EACCES:
+    case EPERM: return MessageStrings.smSaveNoPermission;
+    case EROFS: return MessageStrings.smSaveReadOnlyDisk;
+    case ENOSPC:
+    case EDQUOT: return MessageStrings.smSaveDiskFull;
+    case ENAMETOOLONG: {
+      const size_t slash = fileName.rfind(u'/');
+      const std::u16string_view folder = slash == std::u16string_view::npos ? u"." : fileName.substr(0, slash + 1);
+      const std::u16string_view name = slash == std::u16string_view::npos ? fileName : fileName.substr(slash + 1);
+      return NameTooLongText(name, platform::MaxNameBytes(folder));
+    }
+    case 0: return {};
+    default:
+      return FillPlaceholders(MessageStrings.smSaveSystemError,
+                              {platform::Utf8ToUtf16(std::generic_category().message(systemError))});
+  }
+}
+
+std::u16string NameTooLongText(std::u16string_view name, int limit) {
+  return FillPlaceholders(MessageStrings.smNameTooLong, {platform::Utf8ToUtf16(std::to_string(limit)),
+                                                         platform::Utf8ToUtf16(std::to_string(NameBytes(name)))});
+}
+
+int NameBytes(std::u16string_view name) { return static_cast<int>(platform::Utf16ToUtf8(name).size()); }
 
 std::u16string JoinNoteLines(std::u16string_view note) {
   std::u16string joined;
@@ -350,10 +389,13 @@ int32_t WriteProjectBody(TTagStream& tags, bool skipOldLinks, const TProjectFile
   return tags.WriteError() ? kProjectSaveError : 0;
 }
 
-int32_t SaveProject(std::u16string_view fileName, bool skipOldLinks, const TProjectFileParts& parts) {
+int32_t SaveProject(std::u16string_view fileName, bool skipOldLinks, const TProjectFileParts& parts,
+                    int* systemError) {
+  if (systemError) *systemError = 0;
   try {
-    const int32_t result = SaveFramedFile(fileName, kMagicFPKP, kProjectVersion, false, kProjectSaveError,
-                                          [&](TTagStream& tags) { return WriteProjectBody(tags, skipOldLinks, parts); });
+    const int32_t result = SaveFramedFile(
+        fileName, kMagicFPKP, kProjectVersion, false, kProjectSaveError,
+        [&](TTagStream& tags) { return WriteProjectBody(tags, skipOldLinks, parts); }, systemError);
     return result == 0 ? 0 : kProjectSaveError;
   } catch (const std::exception&) {
     return kProjectSaveError;

@@ -243,15 +243,30 @@ struct TProjectFileParts {
 // Saves the project: the documents of the shown steps (without old links
 // when `skipOldLinks`), their marks, the steps' keys, the scopes, the settings
 // and the words. A temporary file is renamed over the target, so a failed
-// save leaves the previous file. 0, or kProjectSaveError.
-int32_t SaveProject(std::u16string_view fileName, bool skipOldLinks, const TProjectFileParts& parts);
+// save leaves the previous file. 0, or kProjectSaveError; `systemError`,
+// when given, gets the system's error number of a failed file operation (0
+// when the system gave none), as SaveFramedFile gives it.
+int32_t SaveProject(std::u16string_view fileName, bool skipOldLinks, const TProjectFileParts& parts,
+                    int* systemError = nullptr);
 // The body alone (the tags after the frame).
 int32_t WriteProjectBody(TTagStream& tags, bool skipOldLinks, const TProjectFileParts& parts);
 // The name a project is saved under: `name` with ".kqp" added unless it
-// ends so ("node.js (Loopback)" becomes "node.js (Loopback).kqp").
+// ends so ("node.js (Loopback)" becomes "node.js (Loopback).kqp"); an ending
+// in other letters ("Tea notes.KQP") is written ".kqp", as the project lists
+// show only that.
 std::u16string WithProjectExtension(std::u16string_view name);
 // The note as stored: line breaks (CR LF, LF, CR) removed.
 std::u16string JoinNoteLines(std::u16string_view note);
+// Why a save failed, for the line under the file's path: the system's
+// error number (from SaveProject) in the user's words; the name's length
+// limit for a name too long.
+std::u16string SaveFailureText(int systemError, std::u16string_view fileName);
+// True when `name` ends in ".kqp" in any letter case.
+bool EndsWithProjectExtension(std::u16string_view name);
+// The bytes `name` takes on disk (UTF-8).
+int NameBytes(std::u16string_view name);
+// The message for a name longer than `limit` bytes.
+std::u16string NameTooLongText(std::u16string_view name, int limit);
 
 // ---- reading ----
 enum class TProjectOpen : int32_t {

@@ -56,6 +56,17 @@ std::u16string NotSentText(const TSearchRun::TSearchEnd& end) {
     case TTemplateFault::TKind::MissingKey:
       reason = FillPlaceholders(MessageStrings.smTemplateKeyMissing, {platform::Utf8ToUtf16(fault.Key)});
       break;
+    case TTemplateFault::TKind::UnknownPlaceholder:
+      reason = FillPlaceholders(MessageStrings.smTemplateUnknownPlaceholder,
+                                {platform::Utf8ToUtf16(fault.Key), platform::Utf8ToUtf16(fault.Detail)});
+      break;
+    case TTemplateFault::TKind::BadAddress:
+      reason = FillPlaceholders(MessageStrings.smTemplateBadAddress,
+                                {platform::Utf8ToUtf16(fault.Key), platform::Utf8ToUtf16(fault.Detail)});
+      break;
+    case TTemplateFault::TKind::EmptyTag:
+      reason = FillPlaceholders(MessageStrings.smTemplateEmptyTag, {platform::Utf8ToUtf16(fault.Key), Decimal(fault.Line)});
+      break;
     case TTemplateFault::TKind::None: break;
   }
   return FillPlaceholders(MessageStrings.smTemplateRefused, {end.TemplateFile}) + u" " + reason;

@@ -2,6 +2,7 @@
 // dictionary, the history, the words marked on the map, the scope entries of
 // the result page, the window's activation and the map panel's width, and
 // the network edit panel's hooks.
+#include <algorithm>
 #include <cmath>
 
 #include "app/kestrune_session.h"
@@ -28,6 +29,13 @@ void TKestruneSession::CheckLanguageDictionary() {
   const std::u16string& language = LanguageName(Config.InterfaceLang);
   bool dontAsk = false;
   if (!found) {
+    // A file that is there and may be this dictionary could not be read: the
+    // start told its damage, and no download is offered for it.
+    const bool damagedHere =
+        std::any_of(Config.UnreadDictionaries.begin(), Config.UnreadDictionaries.end(), [id](const TUnreadDictionary& file) {
+          return !file.Listed && (file.DictID == id || file.DictID <= 0 || file.DictID > 0xFFFF);
+        });
+    if (damagedHere) return;
     if (!s.AskDownloadDictForLng) return;
     const std::u16string text = MessageStrings.smNoDictForLng1 + language + MessageStrings.smNoDictForLng2;
     if (AskNoDictionary(text, dontAsk) == platform::kIdYes) OpenInBrowser(MessageStrings.UrlForDownloadingMoreDict);

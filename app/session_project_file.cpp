@@ -419,13 +419,14 @@ std::u16string TKestruneSession::ProjectDefaultName() {
   return ProjectFileName(text + u"(" + Utf8ToUtf16(Config.Settings.website) + u")");
 }
 
-int32_t TKestruneSession::SaveProjectFile(std::u16string_view fileName, bool skipOldLinks, std::u16string_view note) {
+int32_t TKestruneSession::SaveProjectFile(std::u16string_view fileName, bool skipOldLinks, std::u16string_view note,
+                                         int* systemError) {
   const TBusyCursor busy(View);
   TProjectFileParts parts = ProjectFileParts();
   parts.Settings.Note = JoinNoteLines(note);
   // An opened project keeps its author.
   if (ProjectFile.Opened) parts.Settings.Author = ProjectFile.Opened->Author;
-  return SaveProject(fileName, skipOldLinks, parts);
+  return SaveProject(fileName, skipOldLinks, parts, systemError);
 }
 
 bool TKestruneSession::SaveProjectAs() {
@@ -442,10 +443,15 @@ bool TKestruneSession::SaveProjectAs() {
                                           u" " + Utf8ToUtf16(Config.Settings.website);
   if (!ProjectFile.Dialogs->ExecuteSave(request) || request.FileName.empty()) return false;
   request.FileName = WithProjectExtension(request.FileName);
-  if (SaveProjectFile(request.FileName, request.SkipOldLinks, request.Note) != 0) {
-    LogFile.Log("The project " + Utf16ToUtf8(request.FileName) + " could not be saved", 2);
-    ShowMessageBox(MessageStrings.smProjectNotSaved + u"\n" + request.FileName, MessageStrings.smError,
-                   platform::kMbOk | platform::kMbIconError);
+  int systemError = 0;
+  if (SaveProjectFile(request.FileName, request.SkipOldLinks, request.Note, &systemError) != 0) {
+    LogFile.Log("The project " + Utf16ToUtf8(request.FileName) + " could not be saved (error " +
+                    std::to_string(systemError) + ")",
+                2);
+    // The path whole, then why (the box wraps a long path, never cuts it).
+    const std::u16string reason = SaveFailureText(systemError, request.FileName);
+    ShowMessageBox(MessageStrings.smProjectNotSaved + u"\n" + request.FileName + (reason.empty() ? u"" : u"\n" + reason),
+                   MessageStrings.smError, platform::kMbOk | platform::kMbIconError);
     return false;
   }
   ProjectFile.Modified = false;

@@ -93,16 +93,35 @@ void TKestruneSession::RemoveRecentProject(std::u16string_view path) {
   Results.PageResults.LastProjectHtml = RecentProjectsHtml(list);
 }
 
+namespace {
+
+// Drops the entries that are `item` or lie inside it; the others move up.
+void DropRecentInside(std::array<std::u16string, kRecentSlots>& list, std::u16string_view item) {
+  const std::u16string gone = CleanPath(item);
+  const auto end = std::remove_if(list.begin(), list.end(), [&](const std::u16string& entry) {
+    return !entry.empty() && IsSameOrInside(CleanPath(entry), gone);
+  });
+  std::fill(end, list.end(), std::u16string());
+}
+
+}  // namespace
+
 void TKestruneSession::FollowMovedProjects(std::u16string_view from, std::u16string_view to) {
   std::array<std::u16string, kRecentSlots>& list = Config.RecentProjects;
   const std::array<std::u16string, kRecentSlots> before = list;
   // What named the target before the move named what it replaced.
-  const std::u16string target = CleanPath(to);
-  const auto end = std::remove_if(list.begin(), list.end(), [&](const std::u16string& entry) {
-    return !entry.empty() && IsSameOrInside(CleanPath(entry), target);
-  });
-  std::fill(end, list.end(), std::u16string());
+  DropRecentInside(list, to);
   for (std::u16string& entry : list) entry = MovedPath(entry, from, to);
+  if (list == before) return;
+  Results.PageResults.LastProjectHtml = RecentProjectsHtml(list);
+  if (Results.LastPageMode == kPageModeNoQuery) ShowResults(kEditNone, kPageModeChosen);
+}
+
+void TKestruneSession::ForgetDeletedProjects(std::u16string_view path) {
+  if (path.empty()) return;
+  std::array<std::u16string, kRecentSlots>& list = Config.RecentProjects;
+  const std::array<std::u16string, kRecentSlots> before = list;
+  DropRecentInside(list, path);
   if (list == before) return;
   Results.PageResults.LastProjectHtml = RecentProjectsHtml(list);
   if (Results.LastPageMode == kPageModeNoQuery) ShowResults(kEditNone, kPageModeChosen);

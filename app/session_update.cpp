@@ -75,13 +75,15 @@ std::u16string TUpdateUnit::NewsBlockHtml(const TNewsItemS& items, bool updateFo
   const size_t count = std::min<size_t>(items.size(), 3);
   for (size_t i = 0; i < count; ++i) {
     const TNewsItem& item = items[i];
-    html += u"<p><span style=\"font-weight:bold; color:#888888;\">" + TPageResults::EscapeText(item.Date) +
-            u"</span><br>";
+    // The texts as the update form reads them: markup dropped, references
+    // decoded; then escaped, so the page shows them as text.
+    const std::u16string title = TPageResults::EscapeText(NewsPlainText(item.Title));
+    html += u"<p><span style=\"font-weight:bold; color:#888888;\">" +
+            TPageResults::EscapeText(NewsPlainText(item.Date)) + u"</span><br>";
     if (!item.Link.empty() && IsWebLink(item.Link)) {
-      html += u"<a href=\"" + TPageResults::EscapeText(item.Link) + u"\">" + TPageResults::EscapeText(item.Title) +
-              u"</a></p>";
+      html += u"<a href=\"" + TPageResults::EscapeText(item.Link) + u"\">" + title + u"</a></p>";
     } else {
-      html += TPageResults::EscapeText(item.Title) + u"</p>";
+      html += title + u"</p>";
     }
   }
   return html;

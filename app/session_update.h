@@ -44,7 +44,8 @@ class TUpdateUnit {
   // The window closes: the check's thread and a download end.
   void StopUpdateCheck();
   // The news block of the start page (the page builder's NewsString): the
-  // update's line when one was found, then up to three items; the start page
+  // update's line when one was found, then up to three items (their texts
+  // read by NewsPlainText, as the update form reads its own); the start page
   // is shown again when it is up and the block is not empty.
   void ShowNewsBlock(const TNewsItemS& items, bool updateFound, std::u16string_view version);
   static std::u16string NewsBlockHtml(const TNewsItemS& items, bool updateFound, std::u16string_view version);

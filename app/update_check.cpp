@@ -225,7 +225,7 @@ TUpdateOffer ReadUpdateInfo(std::string_view text, std::string_view currentVersi
 std::vector<std::u16string> UpdateMemoLines(const TUpdateOffer& offer, int32_t codePage,
                                             const TMessageStrings& strings) {
   return {strings.smUpdateFound, strings.smVersion + u" " + platform::Utf8ToUtf16(offer.BestVersion),
-          strings.smInformation + u" ", CodePageToWide(offer.LocalizedInfo, codePage),
+          strings.smInformation + u" ", NewsPlainText(CodePageToWide(offer.LocalizedInfo, codePage)),
           strings.smSize + u" " + SizeToText(offer.NeedFull ? offer.FullSize : offer.PatchSize, strings)};
 }
 

@@ -140,7 +140,8 @@ struct TUpdateResults : TUpdateOffer {
 
 // The memo text of the update form, its lines in order: smUpdateFound;
 // smVersion, a blank and BestVersion; smInformation and a blank; the
-// localised description (8-bit text in `codePage`); smSize, a blank and the
+// localised description (8-bit text in `codePage`, read as the news block
+// reads a text: NewsPlainText); smSize, a blank and the
 // size of the installer offered.
 std::vector<std::u16string> UpdateMemoLines(const TUpdateOffer& offer, int32_t codePage,
                                             const TMessageStrings& strings = MessageStrings);

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -86,29 +87,47 @@ bool ReadFrameHeader(TTagStream& stream, TFrameHeader& header) {
 }
 
 int32_t SaveFileAtomically(std::u16string_view fileName, int32_t ioError,
-                           const std::function<int32_t(TStream&)>& body) {
-  if (fileName.empty()) return ioError;
+                           const std::function<int32_t(TStream&)>& body, int* systemError) {
+  int ignored = 0;
+  int& error = systemError ? *systemError : ignored;
+  error = 0;
+  if (fileName.empty()) {
+    error = ENOENT;
+    return ioError;
+  }
   const platform::PathInfo target = platform::GetPathInfo(fileName);
-  if (target.exists && (target.isFolder || target.readOnly)) return ioError;
+  if (target.exists && (target.isFolder || target.readOnly)) {
+    error = target.isFolder ? EISDIR : EACCES;
+    return ioError;
+  }
   const std::u16string temp = platform::CreateTempFileBeside(fileName);
-  if (temp.empty()) return ioError;
+  if (temp.empty()) {
+    error = platform::LastError();
+    return ioError;
+  }
   int32_t result = 0;
   {
     TFileStreamW file(temp, TFileStreamW::fmOpenReadWrite);
     if (!file.HandleValid()) {
       result = ioError;
+      error = file.LastError();
     } else {
       result = body(file);
       if (result == 0 && (file.WriteFailed() || !file.Flush())) result = ioError;
+      // A write or flush that failed says why; a body's own refusal does not.
+      if (result != 0 && (file.WriteFailed() || result == ioError)) error = file.LastError();
     }
   }
-  if (result == 0 && !platform::ReplaceFile(temp, fileName)) result = ioError;
+  if (result == 0 && !platform::ReplaceFile(temp, fileName)) {
+    error = platform::LastError();
+    result = ioError;
+  }
   if (result != 0) platform::RemoveFile(temp);
   return result;
 }
 
 int32_t SaveFramedFile(std::u16string_view fileName, uint32_t magic, uint32_t version, bool withCRC,
-                       int32_t ioError, const std::function<int32_t(TTagStream&)>& body) {
+                       int32_t ioError, const std::function<int32_t(TTagStream&)>& body, int* systemError) {
   return SaveFileAtomically(fileName, ioError, [&](TStream& file) -> int32_t {
     TFrameHeader frame;
     frame.Magic = magic;
@@ -126,7 +145,7 @@ int32_t SaveFramedFile(std::u16string_view fileName, uint32_t magic, uint32_t ve
       if (file.Seek(0, TSeekOrigin::soBeginning) != 0 || file.Write(&frame, 16) != 16) return ioError;
     }
     return file.WriteFailed() ? ioError : 0;
-  });
+  }, systemError);
 }
 
 }  // namespace kestrune

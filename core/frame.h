@@ -69,11 +69,16 @@ bool ReadFrameHeader(TTagStream& stream, TFrameHeader& header);
 // which is returned as is; a failure of the file itself (create, write, a tag
 // that outgrew its class, rename) returns `ioError`. A read-only target is
 // refused with `ioError`, as the system's file system would refuse to open it.
+// `systemError`, when given, gets the system's error number of a failure of
+// the file (ENOENT no such folder, EACCES no permission or a read-only
+// target, EISDIR a folder of that name, ENAMETOOLONG, ENOSPC, ...), or 0 on
+// success and for a failure of `body` itself.
 int32_t SaveFramedFile(std::u16string_view fileName, uint32_t magic, uint32_t version, bool withCRC,
-                       int32_t ioError, const std::function<int32_t(TTagStream&)>& body);
+                       int32_t ioError, const std::function<int32_t(TTagStream&)>& body,
+                       int* systemError = nullptr);
 
 // Writes any file atomically the same way; `body` writes to the stream.
 int32_t SaveFileAtomically(std::u16string_view fileName, int32_t ioError,
-                           const std::function<int32_t(TStream&)>& body);
+                           const std::function<int32_t(TStream&)>& body, int* systemError = nullptr);
 
 }  // namespace kestrune

@@ -126,6 +126,13 @@ struct TMessageStrings {
   std::u16string smTemplateKeyMissing =
       u"It has no key %S in its [settings] section (a key stands at the start of its line, in a plain-text or UTF-8 "
       u"file).";
+  // A template that cannot work: the key, then the name no placeholder
+  // fills, or the key's pattern as written, or the key and its line.
+  std::u16string smTemplateUnknownPlaceholder = u"Its key %S holds %S, which is no placeholder of this program.";
+  std::u16string smTemplateBadAddress =
+      u"Its key %S gives no web address once its placeholders are filled (http:// or https://, a host name, no "
+      u"blanks): %S";
+  std::u16string smTemplateEmptyTag = u"Its key %S (line %S) names no tag.";
   // The connection prompt: the proxy refused the login given last.
   std::u16string smProxyLoginRefused =
       u"The proxy server refused this user name and password. Type them again, or cancel.";
@@ -150,6 +157,17 @@ struct TMessageStrings {
   std::u16string smSettingsNotRead = u"Not read: %S";
   std::u16string smSettingsKeptAs = u"The damaged file is kept as:";
   std::u16string smProjectNotSaved = u"The project could not be saved to this file:";
+  // Why a save failed, on the line under the file's path.
+  std::u16string smSaveFolderMissing = u"Its folder does not exist.";
+  std::u16string smSaveNoPermission = u"There is no permission to write in that folder or to that file.";
+  std::u16string smSaveReadOnlyDisk = u"The disk of that folder can only be read.";
+  std::u16string smSaveDiskFull = u"The disk is full.";
+  std::u16string smSaveSystemError = u"The system said: %S.";
+  // A file name over the file system's limit: the limit, then the name's
+  // length, both in bytes.
+  std::u16string smNameTooLong =
+      u"The name is too long: a file name may have at most %S bytes (a letter outside the English alphabet takes "
+      u"two or more), and this one has %S. Shorten it.";
   std::u16string smKestruneVia = u"Kestrune Search\u2122 via ";
   std::u16string smExcludedPages = u"Links removed: ";
   std::u16string smExcludedSites = u"Sites hidden: ";
@@ -244,7 +262,7 @@ struct TMessageStrings {
   std::u16string smOpenSaveNote = u"Note";
   std::u16string smOpenSaveOldLinks = u"Don't save old links";
 
-  static constexpr int32_t kKeyCount = 149;
+  static constexpr int32_t kKeyCount = 158;
 
   // The member of a key (exact case), or null for a key that is not one.
   std::u16string* Find(std::string_view key);

@@ -79,6 +79,8 @@ class THandleStream : public TStream {
   bool HandleValid() const { return file_.Valid(); }
   void CloseHandle() { file_.Close(); }
   bool Flush() { return file_.Sync(); }
+  // The system's error number of the last failed open, write or flush.
+  int LastError() const { return file_.LastError(); }
 
  protected:
   platform::NativeFile file_;

@@ -187,7 +187,12 @@ bool NativeFile::SetSize(int64_t size) {
   return true;
 }
 
-bool NativeFile::Sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+bool NativeFile::Sync() {
+  if (fd_ < 0) return false;
+  if (::fsync(fd_) == 0) return true;
+  lastError_ = errno;
+  return false;
+}
 
 PathInfo GetPathInfo(std::u16string_view name) {
   PathInfo info;
@@ -314,14 +319,28 @@ bool SetReadOnly(std::u16string_view name, bool readOnly) {
 
 std::u16string CreateTempFileBeside(std::u16string_view target) {
   std::string path = ResolvePath(target);
-  if (path.empty()) return {};
-  std::string pattern = path + ".tmpXXXXXX";
+  if (path.empty()) {
+    errno = ENOENT;
+    return {};
+  }
+  // A short hidden name in the target's folder: it fits wherever the
+  // target's own name fits, however long that is.
+  const size_t slash = path.rfind('/');
+  std::string pattern = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  pattern += ".kestrune-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   int fd = ::mkstemp(buf.data());
   if (fd < 0) return {};
   ::close(fd);
   return Utf8ToUtf16(std::string(buf.data()));
+}
+
+int MaxNameBytes(std::u16string_view folder) {
+  const std::string path = ResolvePath(folder.empty() ? std::u16string_view(u".") : folder);
+  errno = 0;
+  const long limit = ::pathconf(path.c_str(), _PC_NAME_MAX);
+  return limit > 0 && limit < (1 << 20) ? static_cast<int>(limit) : 255;
 }
 
 std::u16string CreateTempFolder(std::string_view prefix) {

@@ -103,8 +103,14 @@ bool CreateFolder(std::u16string_view name);  // with its parents
 bool SetReadOnly(std::u16string_view name, bool readOnly);
 
 // A new, empty, uniquely named file in the folder of `target`, for a save that
-// renames it over the target afterwards. Empty on failure.
+// renames it over the target afterwards: a short hidden name
+// (".kestrune-" and six characters), so it can be made wherever the target
+// can, whatever the length of the target's name. Empty on failure, with
+// errno telling why (ENOENT when the folder does not exist).
 std::u16string CreateTempFileBeside(std::u16string_view target);
+// The longest file name, in bytes of UTF-8, that the file system of
+// `folder` takes (255 when it does not say, or the folder does not exist).
+int MaxNameBytes(std::u16string_view folder);
 // A new, empty folder of the calling user only (mode 0700) in the system's
 // temporary folder ($TMPDIR, else /tmp), its name starting with `prefix`;
 // returned with a trailing "/". Empty on failure.

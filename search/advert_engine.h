@@ -104,6 +104,9 @@ class TAmazonCom : public EngineWeb {
   // A text encoded as the template's query is (format, then URL encoding).
   std::string EncodeWords(std::u16string_view text) const;
 
+  // "$key_words" and "$stop_words" besides the web search's placeholders.
+  std::vector<std::string_view> OwnMainPlaceholders() const override { return {"$key_words", "$stop_words"}; }
+
   // The hook after every run that was not discarded; runs on the worker.
   std::function<void()> OnAdvertsReady;
   // An integer the main window gives with each start (user-interface

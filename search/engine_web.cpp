@@ -19,6 +19,7 @@
 #include "platform/text.h"
 #include "search/automatic_get_results.h"
 #include "search/engine_partners.h"
+#include "search/http_read.h"
 #include "search/query_url.h"
 
 namespace kestrune {
@@ -271,6 +272,11 @@ const char* EngineWeb::FirstMissingKey() const {
 
 bool EngineWeb::PrepareSearch(std::u16string_view query, std::u16string& firstUrl) {
   if (Busy()) return false;
+  if (templateFault_.Unusable()) {
+    status_ = kStatusTemplate;
+    errorText_ = "Wrong file template for engine " + EngineName();
+    return false;
+  }
   if (const char* key = FirstMissingKey()) {
     status_ = kStatusTemplate;
     errorText_ = "Wrong file template for engine " + EngineName();
@@ -383,9 +389,9 @@ void EngineWeb::SetCurrentTakeUrl() {
   }
 }
 
-std::string EngineWeb::BuildMainUrl(std::string_view encodedQuery, int32_t quota) const {
+std::string EngineWeb::BuildMainUrl(std::string_view encodedQuery, int32_t quota, std::string_view ip) const {
   const std::string count = Decimal(quota);
-  return ReplacePlaceholders(template_.MainQuery, {{"$ip_addr", localIp_, true},
+  return ReplacePlaceholders(template_.MainQuery, {{"$ip_addr", ip, true},
                                                    {"$main_query", encodedQuery, true},
                                                    {"$Count_Url", count, true},
                                                    {"$begun_pad_id", kPartnerPadId, true},
@@ -397,7 +403,7 @@ std::string EngineWeb::CreateQueryUrl(std::u16string_view query) {
   try {
     encodedQuery_ = EncodeQueryText(query, template_.Format);
     SetCurrentTakeUrl();
-    return BuildMainUrl(encodedQuery_, pageQuota_);
+    return BuildMainUrl(encodedQuery_, pageQuota_, localIp_);
   } catch (const std::exception&) {
     status_ = kStatusError;
     errorText_ = "Error ";
@@ -416,10 +422,102 @@ std::string EngineWeb::QueryUrlFor(std::u16string_view query) const {
     }
   }
   try {
-    return BuildMainUrl(EncodeQueryText(query, template_.Format), quota);
+    return BuildMainUrl(EncodeQueryText(query, template_.Format), quota, localIp_);
   } catch (const std::exception&) {
     return {};
   }
+}
+
+std::string EngineWeb::BuildNextUrl(std::string_view encodedQuery, std::string_view ip, int32_t quota,
+                                    int32_t accepted, int32_t page) const {
+  const std::string count = Decimal(quota);
+  const std::string links = Decimal(accepted);
+  const std::string pageText = Decimal(page);
+  const std::string incPage = Decimal(page + 1);
+  const std::string nextResults = Decimal(accepted + 1);
+  return ReplacePlaceholders(template_.NextQuery, {{"$next_query", encodedQuery, false},
+                                                   {"$ip_addr", ip, false},
+                                                   {"$Count_Url", count, false},
+                                                   {"$number_links", links, false},
+                                                   {"$number_page", pageText, false},
+                                                   {"$inc_number_page", incPage, false},
+                                                   {"$next_results", nextResults, false},
+                                                   {"$begun_pad_id", kPartnerPadId, true},
+                                                   {"$aff_id", kPartnerAffiliateId, true},
+                                                   {"$at", kPartnerId, true}});
+}
+
+TTemplateFault EngineWeb::CheckQueryPatterns(int32_t mainLine, int32_t nextLine) const {
+  // Filled as a search would fill them: a plain query, a page of ten, the
+  // second page. A token the registry did not give stays in the pattern,
+  // as it always did, and is no fault here.
+  constexpr std::string_view kQuery = "kestrune";
+  constexpr std::string_view kIp = "192.0.2.1";
+  std::string mainUrl = BuildMainUrl(kQuery, 10, kIp);
+  for (const std::string_view own : OwnMainPlaceholders()) {
+    for (size_t at; (at = FindNoCase(mainUrl, own)) != std::string::npos;) mainUrl.replace(at, own.size(), kQuery);
+  }
+  const std::string nextUrl = BuildNextUrl(kQuery, kIp, 10, 10, 1);
+  const struct {
+    const std::string& pattern;
+    const std::string& filled;
+    const char* key;
+    int32_t line;
+  } patterns[] = {{template_.MainQuery, mainUrl, "MainQuery", mainLine},
+                  {template_.NextQuery, nextUrl, "NextQuery", nextLine}};
+  for (const auto& p : patterns) {
+    if (p.pattern.empty()) continue;  // missing: told when a search needs it
+    std::string withoutToken = p.filled;
+    for (size_t at; (at = FindNoCase(withoutToken, "$Security_Token")) != std::string::npos;) {
+      withoutToken.replace(at, 15, "token");
+    }
+    const std::string unknown = FirstDollarName(withoutToken);
+    if (!unknown.empty()) return {TTemplateFault::TKind::UnknownPlaceholder, p.key, p.line, unknown};
+    if (!IsUsableUrl(withoutToken)) return {TTemplateFault::TKind::BadAddress, p.key, p.line, p.pattern};
+  }
+  return {};
+}
+
+bool IsUsableUrl(std::string_view url) {
+  if (url.empty()) return false;
+  for (const char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F) return false;
+  }
+  const std::string host = GetUrlHost(url);
+  if (host.empty()) return false;
+  for (const char c : host) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letter && c != '-' && c != '.' && c != '_') return false;
+  }
+  // The port, when one is written: 1 to 65535.
+  std::string_view rest = url;
+  if (StartsWithNoCase(rest, "http://")) rest.remove_prefix(7);
+  else if (StartsWithNoCase(rest, "https://")) rest.remove_prefix(8);
+  const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  const size_t colon = authority.find(':');
+  if (colon == std::string_view::npos) return true;
+  const std::string_view digits = authority.substr(colon + 1);
+  if (digits.empty() || digits.size() > 5) return false;
+  int32_t port = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    port = port * 10 + (c - '0');
+  }
+  return port >= 1 && port <= 65535;
+}
+
+std::string FirstDollarName(std::string_view url) {
+  const auto nameChar = [](char c, bool first) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || (!first && c >= '0' && c <= '9');
+  };
+  for (size_t i = 0; i + 1 < url.size(); ++i) {
+    if (url[i] != '$' || !nameChar(url[i + 1], true)) continue;
+    size_t end = i + 1;
+    while (end < url.size() && nameChar(url[end], false)) ++end;
+    return std::string(url.substr(i, end - i));
+  }
+  return {};
 }
 
 void EngineWeb::CreateNextLink() {
@@ -437,21 +535,7 @@ void EngineWeb::CreateNextLink() {
     remaining_ -= pageCount_;
     SetCurrentTakeUrl();
     ++pageCounter_;
-    const std::string quota = Decimal(pageQuota_);
-    const std::string links = Decimal(acceptedCount_);
-    const std::string page = Decimal(pageCounter_);
-    const std::string incPage = Decimal(pageCounter_ + 1);
-    const std::string nextResults = Decimal(acceptedCount_ + 1);
-    nextUrl_ = ReplacePlaceholders(template_.NextQuery, {{"$next_query", encodedQuery_, false},
-                                                         {"$ip_addr", localIp_, false},
-                                                         {"$Count_Url", quota, false},
-                                                         {"$number_links", links, false},
-                                                         {"$number_page", page, false},
-                                                         {"$inc_number_page", incPage, false},
-                                                         {"$next_results", nextResults, false},
-                                                         {"$begun_pad_id", kPartnerPadId, true},
-                                                         {"$aff_id", kPartnerAffiliateId, true},
-                                                         {"$at", kPartnerId, true}});
+    nextUrl_ = BuildNextUrl(encodedQuery_, localIp_, pageQuota_, acceptedCount_, pageCounter_);
   } catch (const std::exception&) {
     nextUrl_.clear();
     status_ = kStatusError;

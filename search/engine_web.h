@@ -125,13 +125,37 @@ enum class TDownloadFailure : int32_t {
 // could not be read, a line of it (or the value of a key) could not be used,
 // or a key the search needs is missing. Key names the key as the template's
 // description writes it; Line counts from 1 (0: not known).
+// The last three kinds are found when the template is loaded, and a search
+// with such a template is refused: a query pattern holding a "$" name that
+// no placeholder fills (Detail: that name), a query pattern that is no web
+// address once its placeholders are filled (Detail: the pattern), and a tag
+// key of the item list or the item whose value names no tag.
 struct TTemplateFault {
-  enum class TKind : int32_t { None = 0, Unreadable = 1, BadValue = 2, MissingKey = 3 };
+  enum class TKind : int32_t {
+    None = 0,
+    Unreadable = 1,
+    BadValue = 2,
+    MissingKey = 3,
+    UnknownPlaceholder = 4,
+    BadAddress = 5,
+    EmptyTag = 6,
+  };
   TKind Kind = TKind::None;
   std::string Key;
   int32_t Line = 0;
+  std::string Detail;
   bool operator==(const TTemplateFault&) const = default;
+  // A fault that no search can get past.
+  bool Unusable() const { return Kind >= TKind::UnknownPlaceholder; }
 };
+
+// True when `url` can be requested: an optional "http://" or "https://" (any
+// letter case), a host of letters, digits, "-", "." and "_", an optional port
+// from 1 to 65535, and no blank or control character anywhere.
+bool IsUsableUrl(std::string_view url);
+// The first "$" followed by a letter or "_" in `url`, with the letters,
+// digits and "_" after it; empty when there is none.
+std::string FirstDollarName(std::string_view url);
 
 // The settings-store root key for "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
 // "HKEY_LOCAL_MACHINE", "HKEY_USERS", "HKEY_PERFORMANCE_DATA",
@@ -279,7 +303,17 @@ class EngineWeb {
   // Resolves, rewrites and filters an item address against the current page.
   bool NormalizeItemUrl(std::string& url);
   // The one-pass placeholder replacement of both URL builders.
-  std::string BuildMainUrl(std::string_view encodedQuery, int32_t quota) const;
+  std::string BuildMainUrl(std::string_view encodedQuery, int32_t quota, std::string_view ip) const;
+  std::string BuildNextUrl(std::string_view encodedQuery, std::string_view ip, int32_t quota, int32_t accepted,
+                           int32_t page) const;
+  // After a template was read without fault: the fault of a query pattern
+  // that cannot give a usable address, or None. `mainLine` and `nextLine`
+  // are the lines of the two patterns (0: not known).
+  TTemplateFault CheckQueryPatterns(int32_t mainLine, int32_t nextLine) const;
+  // Placeholders of the main query that a kind of engine fills beside the
+  // web search's own (the advertising engine's key words and stop words);
+  // their letter case is ignored.
+  virtual std::vector<std::string_view> OwnMainPlaceholders() const { return {}; }
 
   TEngineTemplate template_;
 

@@ -129,21 +129,31 @@ void EngineWeb::LoadSettings(std::u16string_view name) {
     const int error = platform::LastError();
     return error != 0 ? error : ENOENT;
   };
+  // The line being read (from 1 in each pass; 0 before the first) and its
+  // key: where a fault of the reading stands.
+  int32_t lineNumber = 0;
+  std::string lineKey;
+  int32_t mainQueryLine = 0, nextQueryLine = 0;
   auto tagPattern = [&](const std::string& value, TAttributesTag& target) {
     if (!ParseTemplateTag(value, target)) {
       throw TemplateError{kStatusTemplate,
                           Mistake(platform::LastError()) + ".Wrong file template for engine " + engine};
     }
   };
+  // The item list's and the item's bounds: a value that names no tag ("",
+  // "<>", "li") would match nothing on any page, so the template cannot work.
+  TTemplateFault emptyTag;
+  auto boundTag = [&](const std::string& value, TAttributesTag& target) {
+    if (ParseTemplateTag(value, target) && !target.Name.empty()) return;
+    emptyTag = {TTemplateFault::TKind::EmptyTag, lineKey, lineNumber, {}};
+    throw TemplateError{kStatusTemplate,
+                        Mistake(platform::LastError()) + ".Wrong file template for engine " + engine};
+  };
   auto tagList = [&](const TIniBath::TArrayValue& values, std::vector<TAttributesTag>& list) {
     const int32_t n = std::max(ListLength(values), 1);  // value 1 is always parsed
     for (int32_t i = 1; i <= n; ++i) tagPattern(values[static_cast<size_t>(i)], list.emplace_back());
   };
 
-  // The line being read (from 1 in each pass; 0 before the first) and its
-  // key: where a fault of the reading stands.
-  int32_t lineNumber = 0;
-  std::string lineKey;
   try {
     try {
       // First pass: only the response type.
@@ -182,8 +192,10 @@ void EngineWeb::LoadSettings(std::u16string_view name) {
         if (IsSettingsSection(section)) {
           if (key == "mainquery") {
             t.MainQuery = v[1];
+            mainQueryLine = lineNumber;
           } else if (key == "nextquery") {
             t.NextQuery = v[1];
+            nextQueryLine = lineNumber;
           } else if (key == "counturlonsite" || key == "urlspersiteresponse") {
             const int32_t n = ListLength(v);
             for (int32_t i = 1; i <= n; ++i) {
@@ -194,17 +206,17 @@ void EngineWeb::LoadSettings(std::u16string_view name) {
           } else if (key == "format") {
             t.Format = AsciiLower(v[1]);
           } else if (key == "begintag" || key == "beginitemslisttag") {
-            tagPattern(v[1], t.BeginItemsListTag);
+            boundTag(v[1], t.BeginItemsListTag);
           } else if (key == "endtag" || key == "enditemslisttag") {
-            tagPattern(v[1], t.EndItemsListTag);
+            boundTag(v[1], t.EndItemsListTag);
           } else if (key == "tagbegintitleintemplate" || key == "beginitemtitletag") {
             tagPattern(v[1], t.BeginItemTitleTag);
           } else if (key == "tagendtitleintemplate" || key == "enditemtitletag") {
             tagPattern(v[1], t.EndItemTitleTag);
           } else if (key == "firsttag" || key == "beginitemtag") {
-            tagPattern(v[1], t.BeginItemTag);
+            boundTag(v[1], t.BeginItemTag);
           } else if (key == "lasttag" || key == "enditemtag") {
-            tagPattern(v[1], t.EndItemTag);
+            boundTag(v[1], t.EndItemTag);
           } else if (key == "tagbeginurl" || key == "beginitemurltag") {
             tagPattern(v[1], t.BeginItemURLTag);
           } else if (key == "tagendurl" || key == "enditemurltag") {
@@ -258,8 +270,9 @@ void EngineWeb::LoadSettings(std::u16string_view name) {
     status_ = error.status;
     errorText_ = error.text;
     // Before its first line the file itself could not be read.
-    templateFault_ = lineNumber > 0 ? TTemplateFault{TTemplateFault::TKind::BadValue, lineKey, lineNumber}
-                                    : TTemplateFault{TTemplateFault::TKind::Unreadable, {}, 0};
+    templateFault_ = emptyTag.Kind != TTemplateFault::TKind::None ? emptyTag
+                     : lineNumber > 0 ? TTemplateFault{TTemplateFault::TKind::BadValue, lineKey, lineNumber, {}}
+                                      : TTemplateFault{TTemplateFault::TKind::Unreadable, {}, 0, {}};
     LogFile.Log(error.text);
     LogFile.Log(error.status == kStatusError ? "Error in procedure EngineWeb.LoadSettings "
                                              : "Error in EngineWeb.LoadSettings ");
@@ -270,6 +283,16 @@ void EngineWeb::LoadSettings(std::u16string_view name) {
     t.NextQuery = ReplacePlaceholders(t.NextQuery, {{"$Security_Token", t.SecurityToken, true}});
   }
   if (t.HostName.empty()) t.HostName = engine;
+  // A template read whole may still be unable to work: its query patterns
+  // are tried as a search would fill them.
+  if (templateFault_.Kind == TTemplateFault::TKind::None) {
+    templateFault_ = CheckQueryPatterns(mainQueryLine, nextQueryLine);
+    if (templateFault_.Kind != TTemplateFault::TKind::None) {
+      status_ = kStatusTemplate;
+      errorText_ = "Wrong query address in the key " + templateFault_.Key + " of the template for engine " + engine;
+      LogFile.Log(errorText_);
+    }
+  }
 }
 
 }  // namespace kestrune

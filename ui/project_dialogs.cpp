@@ -23,6 +23,7 @@
 #include "app/project_note.h"
 #include "app/projects_folder.h"
 #include "core/message.h"
+#include "platform/files.h"
 #include "platform/gui/res_stream.h"
 
 // The resources of the ui library are linked from a static library, so their
@@ -244,7 +245,54 @@ void TTntOpenProjectDialog::done(int result) {
   QToolTip::hideText();
 }
 
-TTntSaveProjectDialog::TTntSaveProjectDialog(QWidget* parent) : TTntOpenProjectDialog(parent) {}
+TTntSaveProjectDialog::TTntSaveProjectDialog(QWidget* parent) : TTntOpenProjectDialog(parent) {
+  NameLimitLabel = Named(new QLabel(this), "NameLimitLabel");
+  NameLimitLabel->setWordWrap(true);
+  NameLimitLabel->hide();
+  // Under the standard controls, above the panel.
+  if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+    const int columns = grid->columnCount();
+    grid->removeWidget(PicturePanel);
+    grid->addWidget(NameLimitLabel, grid->rowCount(), 0, 1, columns);
+    grid->addWidget(PicturePanel, grid->rowCount(), 0, 1, columns);
+  }
+  if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    connect(edit, &QLineEdit::textChanged, this, [this] { ShowNameLimit(); });
+  }
+  connect(this, &QFileDialog::directoryEntered, this, [this] { ShowNameLimit(); });
+}
+
+namespace {
+
+// The typed name's last component finished with ".kqp", and its folder.
+struct TTypedName {
+  std::u16string folder, name;
+};
+
+TTypedName TypedName(const QFileDialog& dialog, const QString& typed) {
+  const QString path = QDir(dialog.directory()).absoluteFilePath(typed);
+  const QFileInfo info(path);
+  return {info.absolutePath().toStdU16String(), WithProjectExtension(info.fileName().toStdU16String())};
+}
+
+}  // namespace
+
+void TTntSaveProjectDialog::ShowNameLimit() {
+  auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  const QString typed = edit ? edit->text() : QString();
+  if (typed.isEmpty() || typed.endsWith(u'/')) {
+    NameLimitLabel->hide();
+    return;
+  }
+  const TTypedName finished = TypedName(*this, typed);
+  const int limit = platform::MaxNameBytes(finished.folder);
+  if (NameBytes(finished.name) <= limit) {
+    NameLimitLabel->hide();
+    return;
+  }
+  NameLimitLabel->setText(QString::fromStdU16String(NameTooLongText(finished.name, limit)));
+  NameLimitLabel->show();
+}
 
 bool TTntSaveProjectDialog::Execute() {
   TEdDetails3->hide();
@@ -269,6 +317,14 @@ void TTntSaveProjectDialog::accept() {
     const TNameRefusal refusal = CheckProjectName(name);
     if (refusal != TNameRefusal::nrNone) {
       ShowMessageBox(u"\"" + name + u"\"\n" + NameRefusalText(refusal), windowTitle().toStdU16String(),
+                     platform::kMbOk | platform::kMbIconWarning);
+      return;
+    }
+    // The name with ".kqp" may be over the limit though the typed one was not.
+    const int limit = platform::MaxNameBytes(QFileInfo(files.front()).absolutePath().toStdU16String());
+    if (NameBytes(name) > limit) {
+      ShowNameLimit();
+      ShowMessageBox(u"\"" + name + u"\"\n" + NameTooLongText(name, limit), windowTitle().toStdU16String(),
                      platform::kMbOk | platform::kMbIconWarning);
       return;
     }

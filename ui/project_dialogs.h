@@ -22,7 +22,11 @@
 // another dot, "node.js (Loopback)"), and an existing file of the finished
 // name is only replaced after the user agreed; a name beginning with a dot
 // (which the project lists would not show) or of blanks only is refused with
-// a message box, and the dialog stays; True when a name was chosen.
+// a message box, and the dialog stays, and so is a name longer than the
+// folder's file system takes (in bytes of UTF-8, ".kqp" included: the label
+// under the name field says the limit as soon as the typed name is over
+// it); ".kqp" is recognised in any letter case and written in these
+// letters; True when a name was chosen.
 //
 // In the memo Esc closes the dialog (as Cancel) and, while the memo is
 // editable, Enter inserts a line break at the caret instead of pressing the
@@ -112,6 +116,14 @@ class TTntSaveProjectDialog : public TTntOpenProjectDialog {
   bool Execute() override;
   // The typed name finished with ".kqp" before the overwrite question.
   void accept() override;
+
+  // Shown under the name field while the typed name, finished with ".kqp",
+  // is longer than the folder's file system takes: says the limit (Save is
+  // then greyed or refuses the name).
+  QLabel* NameLimitLabel;
+
+ private:
+  void ShowNameLimit();
 };
 
 // The main window's selection handler of its open dialog: the memo shows the

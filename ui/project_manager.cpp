@@ -120,6 +120,9 @@ Tmanager::Tmanager(std::function<std::u16string()> projectFolder, IBrowserOpener
   ShellTreeView2->OnRenamed = [this](TICustomShellTreeView&, const std::u16string& from, const std::u16string& to) {
     if (OnItemMoved) OnItemMoved(from, to);
   };
+  ShellTreeView2->OnDeleted = [this](TICustomShellTreeView&, const std::u16string& path) {
+    if (OnItemDeleted) OnItemDeleted(path);
+  };
   ShellNotification1->OnFileCreate = std::bind(&Tmanager::ShellNotification1FileCreate, this, _1, _2);
   ShellNotification1->OnFolderRename = std::bind(&Tmanager::ShellNotification1FolderRename, this, _1, _2, _3);
   ShellNotification1->OnFileDelete = std::bind(&Tmanager::ShellNotification1FileDelete, this, _1, _2);

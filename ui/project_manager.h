@@ -28,7 +28,8 @@
 // Opening a project (a double-click, or Open in the tree's menu) closes the
 // form and leaves the project for its caller (TakeChosenProject), which opens
 // it in the main window. A rename or a move that the form made is told to
-// OnItemMoved, so that what names the item's old path follows it.
+// OnItemMoved, so that what names the item's old path follows it, and a
+// delete to OnItemDeleted, so that what names the item forgets it.
 //
 // A change the watcher reports refreshes the node above the item concerned;
 // a path whose node the tree does not show, or that lies at or above the
@@ -70,6 +71,8 @@ class Tmanager : public QDialog {
   std::u16string TakeChosenProject() { return std::exchange(chosenProject_, {}); }
   // An item the form renamed or moved: its old path and its new one.
   std::function<void(const std::u16string& from, const std::u16string& to)> OnItemMoved;
+  // An item the form deleted (to the trash): its path.
+  std::function<void(const std::u16string& path)> OnItemDeleted;
 
   // The components, named (objectName) as the language files name them.
   QStackedWidget* PageControl1;

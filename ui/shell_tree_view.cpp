@@ -420,6 +420,7 @@ void TICustomShellTreeView::DeleteNode(const QModelIndex& node) {
     return;
   }
   if (!ExistsExactly(item->Path())) RefreshNode(parent);
+  if (OnDeleted) OnDeleted(*this, item->PathName());
 }
 
 void TICustomShellTreeView::contextMenuEvent(QContextMenuEvent* event) {

@@ -124,6 +124,7 @@ class TICustomShellTreeView : public QTreeView {
       std::function<void(TICustomShellTreeView& sender, const QString& name, TNameRefusal refusal)>;
   using TRenamedEvent =
       std::function<void(TICustomShellTreeView& sender, const std::u16string& oldPath, const std::u16string& newPath)>;
+  using TDeletedEvent = std::function<void(TICustomShellTreeView& sender, const std::u16string& path)>;
 
   explicit TICustomShellTreeView(QWidget* parent = nullptr);
   ~TICustomShellTreeView() override;
@@ -161,6 +162,8 @@ class TICustomShellTreeView : public QTreeView {
   TRenameRefusedEvent OnRenameRefused;
   // An item was renamed.
   TRenamedEvent OnRenamed;
+  // An item was deleted (it went to the trash): its path before.
+  TDeletedEvent OnDeleted;
 
   // A name an item can be given: not empty nor blanks only, no "/", neither
   // "." nor "..".

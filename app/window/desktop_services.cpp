@@ -32,7 +32,8 @@ constexpr int kTitleBarRoom = 120;
 
 int32_t ShowQtMessageBox(std::u16string_view text, std::u16string_view caption, uint32_t flags) {
   QMessageBox box(QApplication::activeWindow());
-  box.setText(ToQString(text));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(WrappableText(ToQString(text)));
   box.setWindowTitle(ToQString(caption));
   switch (flags & 0xF0) {
     case platform::kMbIconError: box.setIcon(QMessageBox::Critical); break;
@@ -132,6 +133,30 @@ TMailReportQueue::TMailReportQueue() {
 }
 
 TMailReportQueue::~TMailReportQueue() { ISendMail::SetUiPoster({}); }
+
+QString WrappableText(const QString& text) {
+  // A zero-width space is a place to break a line that shows nothing.
+  constexpr QChar kBreak(0x200B);
+  constexpr int kLongestRun = 24;
+  QString result;
+  result.reserve(text.size() + text.size() / 8);
+  int run = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    // Never between the two halves of a character outside the basic plane.
+    if (run >= kLongestRun && !c.isLowSurrogate() && !c.isSpace()) {
+      result += kBreak;
+      run = 0;
+    }
+    result += c;
+    run = c.isSpace() ? 0 : run + 1;
+    if (c == u'/' || c == u'\\') {
+      result += kBreak;
+      run = 0;
+    }
+  }
+  return result;
+}
 
 int MessageBoxTitleWidth(const QString& caption) {
   QFont font = QApplication::font();

@@ -55,7 +55,12 @@ class TMailReportQueue {
 // Installs a QMessageBox as the platform message box (platform/message_box.h)
 // unless a handler is installed already (a test's, for example). Buttons,
 // icons and answers follow the platform::kMb... and kId... values.
+// Its text is shown whole: a long path or word gets places to break
+// (WrappableText), so the box wraps it instead of cutting it at its edge.
 void InstallQtMessageBox();
+// `text` with an invisible break opportunity after every "/" and "\" and
+// inside every run of more than 24 characters without a blank.
+QString WrappableText(const QString& text);
 // The width a message box takes at least, so that the frame's title bar
 // shows its caption whole: the caption in the title bar's (bold) font and
 // the room of the frame's icon and buttons.

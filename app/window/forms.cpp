@@ -57,12 +57,13 @@ std::unique_ptr<QWidget> CreateRedactor(TKestruneSession& session) {
 }
 
 // The project manager over the session's projects folder; the recent
-// projects follow its renames and moves.
+// projects follow its renames, moves and deletes.
 std::unique_ptr<QWidget> CreateManagerForm(TKestruneSession& session) {
   auto form = std::make_unique<Tmanager>([&session] { return session.Config.ProjectFolder; }, session.Opener);
   form->OnItemMoved = [&session](const std::u16string& from, const std::u16string& to) {
     session.FollowMovedProjects(from, to);
   };
+  form->OnItemDeleted = [&session](const std::u16string& path) { session.ForgetDeletedProjects(path); };
   ApplyBuiltInLanguage(*form);
   return form;
 }

@@ -104,5 +104,34 @@ TEST(ReadNewsFeed, AFeedOverTheCapGivesNothing) {
   EXPECT_TRUE(items.empty());
 }
 
+// A text of the update server as a person reads it: once as HTML.
+TEST(NewsPlainText, ReadsATextOnceAsHtml) {
+  const struct {
+    const char16_t* text;
+    const char16_t* read;
+  } cases[] = {
+      {u"plain", u"plain"},
+      {u"  two   words \r\n ", u"two words"},
+      {u"<b>bold</b> and <i class=\"x\">it</i>", u"bold and it"},
+      {u"a<br>b<p>c</p>", u"a b c"},
+      {u"Fish &amp; chips &eacute;t&eacute; &#233; &#x263A; &#128512;", u"Fish & chips \u00e9t\u00e9 \u00e9 \u263a \U0001F600"},
+      {u"&amp;amp; once", u"&amp; once"},
+      {u"&lt;b&gt; stays text", u"<b> stays text"},
+      {u"&ext; &amp &#; &#xZZ; &#0; &#xD800;", u"&ext; &amp &#; &#xZZ; \ufffd \ufffd"},
+      {u"x<script type=\"t\">alert('<b>')</script>y", u"x y"},
+      {u"x<SCRIPT>never closed", u"x"},
+      {u"x<style>p{}</style>y<scripts>z", u"x y z"},
+      {u"a < b > c", u"a < b > c"},
+      {u"a <b never closed", u"a <b never closed"},
+      {u"a<!-- <b> -->b", u"a b"},
+      {u"tab\there\u0007bell\u00a0nbsp", u"tab here bell nbsp"},
+      {u"", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.text));
+    EXPECT_EQ(NewsPlainText(c.text), c.read);
+  }
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -234,6 +234,43 @@ TEST(SessionProjectFile, NewQueryAsksFirstWhenAQueryIsShown) {
   }
 }
 
+// A legal name saves, the longest too; a save that fails shows the path whole and the system's reason, and keeps
+// the project unsaved.
+TEST(SessionProjectFile, SaveAsSavesLegalNamesAndSaysWhyASaveFailed) {
+  const std::string longest = std::string(251, 'n') + ".kqp";  // 255 bytes
+  const struct {
+    const char* name;
+    std::string typed;
+    std::string saved;       // empty: the save fails
+    std::u16string reason;   // the box's last line
+  } cases[] = {
+      {"255 bytes", longest, longest, u""},
+      {"no such folder", "spring/bees", "", MessageStrings.smSaveFolderMissing},
+      {"256 bytes", std::string(252, 'n') + ".kqp", "",
+       FillPlaceholders(MessageStrings.smNameTooLong, {u"255", u"256"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TProjectSession p;
+    p.dialogs.saveName = p.File(c.typed.c_str());
+    p.s.ProjectFile.Modified = true;
+    EXPECT_EQ(p.s.SaveProjectAs(), !c.saved.empty());
+    if (!c.saved.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(p.f.program.Dir().File(c.saved)));
+      EXPECT_FALSE(p.s.ProjectFile.Modified);
+      EXPECT_EQ(p.s.Config.RecentProjects[0], p.File(c.saved.c_str()));
+      EXPECT_TRUE(p.f.boxes.empty());
+      continue;
+    }
+    EXPECT_TRUE(p.s.ProjectFile.Modified);
+    const std::string path = platform::Utf16ToUtf8(WithProjectExtension(p.dialogs.saveName));
+    ASSERT_EQ(p.f.boxes.size(), 1u);
+    const std::string expected = platform::Utf16ToUtf8(MessageStrings.smProjectNotSaved) + "\n" + path + "\n" +
+                                 platform::Utf16ToUtf8(c.reason) + " / " + platform::Utf16ToUtf8(MessageStrings.smError);
+    EXPECT_EQ(p.f.boxes[0], expected);
+  }
+}
+
 TEST(SessionProjectFile, OpeningGivesBackTheQueryOrStartsANewQuery) {
   // A project saved by a session whose query word is its own word.
   TProjectSession saver;
@@ -388,7 +425,8 @@ TEST(SessionProjectFile, TheSavedFileAlwaysEndsInKqp) {
   } cases[] = {{u"coast.kqp", u"coast.kqp"},
                {u"node.js (Loopback)", u"node.js (Loopback).kqp"},
                {u"coast", u"coast.kqp"},
-               {u"coast.KQP", u"coast.KQP.kqp"}};
+               {u"Tea notes.KQP", u"Tea notes.kqp"},
+               {u"coast.Kqp", u"coast.kqp"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::Utf16ToUtf8(c.chosen));
     TProjectSession p;
@@ -604,7 +642,10 @@ TEST(SessionProjectFile, WindowRules) {
 }
 
 TEST(SessionProjectFile, TheInterfaceLanguagesDictionaryIsOfferedOrActivated) {
-  enum TDict { kNone, kInactive, kActive };
+  // kDamaged: english.dws is no dictionary; kChecksum: its header names
+  // English, its checksum does not match; kOtherDamaged: a damaged file
+  // whose header names another language.
+  enum TDict { kNone, kInactive, kActive, kDamaged, kChecksum, kOtherDamaged };
   struct Case {
     const char* name;
     TDict dictionary;
@@ -622,11 +663,25 @@ TEST(SessionProjectFile, TheInterfaceLanguagesDictionaryIsOfferedOrActivated) {
       {"inactive: no, ask again", kInactive, true, true, false, platform::kIdNo, false, 1, false, false, true, true, false},
       {"inactive, activated unasked", kInactive, true, false, true, platform::kIdNo, false, 0, false, true, true, false, true},
       {"active: nothing asked", kActive, true, true, false, platform::kIdYes, false, 0, false, true, true, true, false},
+      {"damaged: nothing offered", kDamaged, true, true, false, platform::kIdYes, false, 0, false, false, true, true, false},
+      {"checksum: nothing offered", kChecksum, true, true, false, platform::kIdYes, false, 0, false, false, true, true, false},
+      {"another language damaged: download offered", kOtherDamaged, true, true, false, platform::kIdYes, false, 1, true,
+       false, true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TSessionFixture f([&](test::TestProgram& program) {
-      if (c.dictionary != kNone) test::WriteDictionary(program.Program() + "dictionaries/english.dws", 9);
+      const std::string file = program.Program() + "dictionaries/english.dws";
+      if (c.dictionary == kDamaged) {
+        test::WriteFileBytes(file, "no dictionary at all, only words");
+      } else if (c.dictionary == kChecksum || c.dictionary == kOtherDamaged) {
+        test::WriteDictionary(file, c.dictionary == kChecksum ? 9 : 7);
+        std::string bytes = test::ReadFileBytes(file);
+        bytes.back() = static_cast<char>(bytes.back() ^ 0x5A);
+        test::WriteFileBytes(file, bytes);
+      } else if (c.dictionary != kNone) {
+        test::WriteDictionary(file, 9);
+      }
     });
     TKestruneSession& s = *f.session;
     test::TRecordingOpener opener;
@@ -638,12 +693,20 @@ TEST(SessionProjectFile, TheInterfaceLanguagesDictionaryIsOfferedOrActivated) {
     settings.AutoActivateDictForLng = c.autoActivate;
     f.view.noDictionaryAnswer = c.answer;
     f.view.noDictionaryDontAsk = c.dontAsk;
+    // As the window shows: what the start found damaged, then the question.
+    s.TellStartDamage();
     s.CheckLanguageDictionary();
     EXPECT_EQ(f.view.noDictionaryTexts.size(), static_cast<size_t>(c.questions));
     EXPECT_EQ(opener.urls.size(), c.opened ? 1u : 0u);
-    if (c.dictionary != kNone) {
+    if (c.dictionary == kInactive || c.dictionary == kActive) {
       EXPECT_EQ(s.Config.DictionaryList.at(0).Active, c.active);
+    } else {
+      EXPECT_TRUE(s.Config.DictionaryList.empty());
     }
+    // A damaged file was told once, at the start, with its name.
+    const bool damaged = c.dictionary == kDamaged || c.dictionary == kChecksum || c.dictionary == kOtherDamaged;
+    EXPECT_EQ(f.boxes.size(), damaged ? 1u : 0u);
+    if (damaged && !f.boxes.empty()) EXPECT_NE(f.boxes[0].find("english.dws - "), std::string::npos) << f.boxes[0];
     EXPECT_EQ(settings.AskDownloadDictForLng, c.askDownloadAfter);
     EXPECT_EQ(settings.AskActivateDict, c.askActivateAfter);
     EXPECT_EQ(settings.AutoActivateDictForLng, c.autoActivateAfter);

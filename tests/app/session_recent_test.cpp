@@ -156,5 +156,46 @@ TEST(SessionRecent, RenamesAndMovesInTheManagerKeepAProjectsPlace) {
   }
 }
 
+// A project the manager deleted (or one that lay in a folder it deleted)
+// leaves the recent list at once, the entries after it moving up; a start
+// page on the screen shows the list again; another item changes nothing.
+TEST(SessionRecent, ADeleteInTheManagerTakesTheProjectOffTheList) {
+  const std::array<std::u16string, kRecentSlots> before = {u"/p/a.kqp", u"/p/Old/b.kqp", u"/p/c.kqp",
+                                                           u"/p/Old/Deep/e.kqp", u"/q//d.kqp"};
+  const struct {
+    const char* name;
+    const char16_t* deleted;
+    const char* list;
+    const char* shown;  // a link of the start page afterwards; null: the page is not shown again
+  } cases[] = {
+      {"a project", u"/p/a.kqp", "/p/Old/b.kqp|/p/c.kqp|/p/Old/Deep/e.kqp|/q//d.kqp||", "kestrunelastproject/0\">b<"},
+      {"a folder with two", u"/p/Old/", "/p/a.kqp|/p/c.kqp|/q//d.kqp|||", "kestrunelastproject/2\">d<"},
+      {"a path written otherwise", u"/q/d.kqp", "/p/a.kqp|/p/Old/b.kqp|/p/c.kqp|/p/Old/Deep/e.kqp||",
+       "kestrunelastproject/3\">e<"},
+      {"another item", u"/p/x.kqp", "/p/a.kqp|/p/Old/b.kqp|/p/c.kqp|/p/Old/Deep/e.kqp|/q//d.kqp|", nullptr},
+      {"a name that begins like a listed one", u"/p/Ol", "/p/a.kqp|/p/Old/b.kqp|/p/c.kqp|/p/Old/Deep/e.kqp|/q//d.kqp|",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSessionFixture f([](test::TestProgram& p) {
+      test::WriteFileBytes(p.Program() + "templates/en/blank.html", "$cmap_last_project");
+    });
+    TKestruneSession& s = *f.session;
+    s.Config.RecentProjects = before;
+    s.ShowStartPage();
+    const std::u16string page = f.view.page;
+    s.ForgetDeletedProjects(c.deleted);
+    EXPECT_EQ(Joined(s.Config.RecentProjects), c.list);
+    if (!c.shown) {
+      EXPECT_EQ(f.view.page, page);
+      continue;
+    }
+    const std::string shown = platform::Utf16ToUtf8(f.view.page);
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("kestrunelastproject/4"), std::string::npos) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace kestrune

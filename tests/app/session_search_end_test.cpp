@@ -140,10 +140,31 @@ TEST(SessionSearchEnd, ATemplateThatCannotBeUsedSaysWhyAndSendsNothing) {
        [&](const std::string& t) { return badLine(LineOf(t, "CountUrlOnSite")); }},
       {"a tag pattern that is no tag",
        [](const std::string& t) { return Replaced(t, "EndItemTag = \"</li>\"", "EndItemTag = li"); },
-       [&](const std::string& t) { return badLine(LineOf(t, "EndItemTag")); }},
+       [](const std::string& t) {
+         return FillPlaceholders(MessageStrings.smTemplateEmptyTag,
+                                 {u"EndItemTag", platform::Utf8ToUtf16(std::to_string(LineOf(t, "EndItemTag")))});
+       }},
       {"no page count as small as the links wanted",
        [](const std::string& t) { return Replaced(t, "CountUrlOnSite = 20,10", "CountUrlOnSite = 100"); },
        [](const std::string&) { return FillPlaceholders(MessageStrings.smTemplateBadValue, {u"CountUrlOnSite"}); }},
+      {"a next-page placeholder that nothing fills",
+       [](const std::string& t) { return Replaced(t, "&page=$number_page", "&page=$Number_Page"); },
+       [](const std::string&) {
+         return FillPlaceholders(MessageStrings.smTemplateUnknownPlaceholder, {u"NextQuery", u"$Number_Page"});
+       }},
+      {"a main query that is no address",
+       [](const std::string& t) { return Replaced(t, "MainQuery = \"http://", "MainQuery = \"http:/"); },
+       [](const std::string& t) {
+         const size_t begin = t.find("http://");
+         const std::string pattern = "http:/" + t.substr(begin + 7, t.find('"', begin) - begin - 7);
+         return FillPlaceholders(MessageStrings.smTemplateBadAddress, {u"MainQuery", platform::Utf8ToUtf16(pattern)});
+       }},
+      {"an item tag that names no tag",
+       [](const std::string& t) { return Replaced(t, "BeginItemTag = \"<li class=\"\"result\"\">\"", "BeginItemTag = \"\""); },
+       [](const std::string& t) {
+         return FillPlaceholders(MessageStrings.smTemplateEmptyTag,
+                                 {u"BeginItemTag", platform::Utf8ToUtf16(std::to_string(LineOf(t, "BeginItemTag")))});
+       }},
       {"no title tag", [](const std::string& t) { return Replaced(t, "BeginItemTitleTag = \"<a>\"\n", ""); },
        [&](const std::string&) { return missing(u"BeginItemTitleTag"); }},
       {"tab-indented lines",

@@ -36,8 +36,9 @@ TEST(SessionUpdate, NewsReachesTheStartPagesNewsBlock) {
       {"no news, no update", "", false, u""},
       {"one item", Item("First", "https://example.org/a?b=1&amp;c=2", "1 May"), false,
        kDate + u"1 May</span><br><a href=\"https://example.org/a?b=1&amp;c=2\">First</a></p>"},
-      {"a hostile title, a script link", Item("&lt;script&gt;x&lt;/script&gt;", "javascript:alert(1)", "\"d\""), false,
-       kDate + u"&quot;d&quot;</span><br>&lt;script&gt;x&lt;/script&gt;</p>"},
+      {"a hostile title, a script link",
+       Item("&lt;script&gt;x&lt;/script&gt;Tea &amp;amp; &lt;b&gt;biscuits&lt;/b&gt;", "javascript:alert(1)", "\"d\""),
+       false, kDate + u"&quot;d&quot;</span><br>Tea &amp; biscuits</p>"},
       {"an update without news", "", true, MessageStrings.UpdateText(u"01.05.303.00")},
       {"four items: three shown", Item("1", "", "") + Item("2", "", "") + Item("3", "", "") + Item("4", "", ""),
        false, kDate + u"</span><br>1</p>" + kDate + u"</span><br>2</p>" + kDate + u"</span><br>3</p>"},
@@ -100,6 +101,30 @@ TEST(SessionUpdate, NewsLinksToCommandHostsAreNoLinks) {
     const std::u16string html = TUpdateUnit::NewsBlockHtml({{u"Title", link, u"1 May"}}, false, u"");
     EXPECT_EQ(html, kDate + u"1 May</span><br>" +
                         (c.linked ? u"<a href=\"" + link + u"\">Title</a></p>" : std::u16string(u"Title</p>")));
+  }
+}
+
+// One text of the update server reads the same in the news block and in
+// the update form's memo: entities decoded, markup gone, no script.
+TEST(SessionUpdate, TheNewsBlockAndTheUpdateFormReadATextAlike) {
+  const struct {
+    const char* text;
+    const char16_t* read;
+  } cases[] = {
+      {"<b>Faster</b> maps &amp; fixes", u"Faster maps & fixes"},
+      {"Tea &amp;amp; biscuits", u"Tea &amp; biscuits"},
+      {"a<script>alert(1)</script>b<br>c &lt;i&gt;", u"a b c <i>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::u16string text = platform::Utf8ToUtf16(c.text);
+    TUpdateOffer offer;
+    offer.LocalizedInfo = c.text;
+    const std::vector<std::u16string> memo = UpdateMemoLines(offer, 65001);
+    ASSERT_GE(memo.size(), 4u);
+    EXPECT_EQ(memo[3], c.read);
+    const std::u16string html = TUpdateUnit::NewsBlockHtml({{text, u"", text}}, false, u"");
+    EXPECT_EQ(html, kDate + TPageResults::EscapeText(c.read) + u"</span><br>" + TPageResults::EscapeText(c.read) + u"</p>");
   }
 }
 

@@ -1,13 +1,17 @@
 #include "core/frame.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <random>
 
 #include "core/base.h"
+#include "platform/text.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrune {
@@ -104,6 +108,78 @@ TEST(FramedFile, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
   std::vector<platform::FolderEntry> entries;
   ASSERT_TRUE(platform::ListFolder(dir.WPath(), entries));
   EXPECT_EQ(entries.size(), 1u);
+}
+
+// Every name the file system takes saves (the temporary file's own name is
+// short, whatever the target's length); a save that fails says the system's
+// reason, and leaves nothing behind.
+TEST(FramedFile, LegalNamesSaveAndFailuresSayWhy) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkdir(dir.File("folder.bin").c_str(), 0700), 0);
+  test::WriteFileBytes(dir.File("ro.bin"), "x");
+  ASSERT_TRUE(platform::SetReadOnly(dir.WFile("ro.bin"), true));
+  const struct {
+    std::string name;
+    int error;
+  } cases[] = {
+      {std::string(246, 'a'), 0},
+      {std::string(251, 'b') + ".kqp", 0},
+      {std::string(127, 'c') + "\xc3\xa9", 0},           // 129 bytes
+      {std::string(252, 'd') + "\xd0\xb6", 0},           // 254 bytes, the last letter of two
+      {std::string(256, 'e'), ENAMETOOLONG},
+      {std::string(126, 'f') + std::string(130, 'g'), ENAMETOOLONG},
+      {"missing/x.kqp", ENOENT},
+      {"folder.bin", EISDIR},
+      {"ro.bin", EACCES},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 20) + " (" + std::to_string(c.name.size()) + " bytes)");
+    int error = -1;
+    const int32_t result = SaveFramedFile(platform::Utf8ToUtf16(dir.File(c.name)), kMagicASNF, 0, false, -9,
+                                          [](TTagStream& t) {
+                                            t.WriteTag(1, "y", 1);
+                                            return 0;
+                                          },
+                                          &error);
+    EXPECT_EQ(result, c.error == 0 ? 0 : -9);
+    EXPECT_EQ(error, c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(test::ReadFileBytes(dir.File(c.name)).size(), 16u + 3u);
+      ASSERT_TRUE(platform::RemoveFile(platform::Utf8ToUtf16(dir.File(c.name))));
+    }
+  }
+  // Nothing else is left: the folder and the read-only file only.
+  std::vector<platform::FolderEntry> entries;
+  ASSERT_TRUE(platform::ListFolder(dir.WPath(), entries));
+  EXPECT_EQ(entries.size(), 2u);
+}
+
+// A write the device refuses says why: here the file-size limit (EFBIG),
+// as a full disk says ENOSPC.
+TEST(FramedFile, AFailedWriteSaysTheSystemsReason) {
+  test::TempDir dir;
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  int error = -1;
+  const int32_t result = SaveFramedFile(dir.WFile("big.bin"), kMagicASNF, 0, false, -9,
+                                        [](TTagStream& t) {
+                                          const std::string block(1000, 'z');
+                                          for (int i = 0; i < 20; ++i) t.WriteTag(200, block.data(), 1000);
+                                          return 0;
+                                        },
+                                        &error);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(result, -9);
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_FALSE(platform::FileExists(dir.WFile("big.bin")));
+  std::vector<platform::FolderEntry> entries;
+  ASSERT_TRUE(platform::ListFolder(dir.WPath(), entries));
+  EXPECT_TRUE(entries.empty());
 }
 
 TEST(FramedFile, ReadOnlyTargetIsRefusedAndModeIsKept) {

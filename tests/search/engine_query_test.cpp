@@ -12,7 +12,7 @@ using test::EngineTest;
 std::string QueryTemplate(const std::string& format, const std::string& counts) {
   return "[settings]\n"
          "MainQuery = \"http://h/s?ip=$IP_ADDR&q=$Main_Query&n=$COUNT_URL&p=$Begun_Pad_Id&a=$AFF_ID&t=$AT\"\n"
-         "NextQuery = \"http://h/n?q=$next_query&ip=$ip_addr&n=$Count_Url&c=$COUNT_URL&l=$number_links"
+         "NextQuery = \"http://h/n?q=$next_query&ip=$ip_addr&n=$Count_Url&l=$number_links"
          "&p=$number_page&i=$inc_number_page&r=$next_results&t=$at\"\n"
          "CountUrlOnSite = " +
          counts + "\nformat = \"" + format +
@@ -60,7 +60,7 @@ TEST_F(EngineTest, QuotasAndNextUrls) {
   engine.pageCount_ = 20;
   engine.CreateNextLink();
   EXPECT_EQ(engine.NextUrl(),
-            "http://h/n?q=x&ip=" + engine.LocalIp() + "&n=10&c=$COUNT_URL&l=20&p=1&i=2&r=21&t=HV3K9W2TB");
+            "http://h/n?q=x&ip=" + engine.LocalIp() + "&n=10&l=20&p=1&i=2&r=21&t=HV3K9W2TB");
   engine.acceptedCount_ = 25;  // a short page that was not all repeats counts as full
   engine.pageCount_ = 5;
   engine.repeatsOnPage_ = 1;

@@ -181,6 +181,57 @@ TEST_F(EngineTest, SecurityTokenFromTheSettingsStore) {
   }
 }
 
+// A template that cannot work is told when it is loaded, and no search is
+// sent with it: a query pattern with a "$" name that no placeholder fills, a
+// pattern that is no web address once filled, a bound of the item list or
+// of the item that names no tag.
+TEST_F(EngineTest, TemplatesThatCannotWorkAreToldWhenLoaded) {
+  const std::string good =
+      "[settings]\nMainQuery = \"https://h.example/?q=$main_query&n=$COUNT_URL&a=$Aff_Id\"\n"
+      "NextQuery = \"https://h.example/?q=$next_query&s=$next_results&p=$inc_number_page&t=$Security_Token\"\n"
+      "CountUrlOnSite = 10\nFormat = \"utf 8\"\nBeginItemTag = \"<li>\"\nEndItemTag = \"</li>\"\n"
+      "BeginItemTitleTag = \"<a>\"\nEndItemTitleTag = \"</a>\"\n"
+      "BeginItemAnnotationTag = \"<p>\"\nEndItemAnnotationTag = \"</p>\"\n";  // 11 lines
+  using K = TTemplateFault::TKind;
+  const struct {
+    const char* name;
+    std::string line;  // line 12
+    TTemplateFault fault;
+  } cases[] = {
+      {"a good template", "", {}},
+      {"an address with a port", "MainQuery = \"http://127.0.0.1:8080/s?q=$main_query\"", {}},
+      {"an address without its scheme", "NextQuery = \"h.example/s?q=$next_query\"", {}},
+      {"a next-page placeholder in other letters", "NextQuery = \"https://h/?q=$Next_Query\"",
+       {K::UnknownPlaceholder, "NextQuery", 12, "$Next_Query"}},
+      {"the main query's letters for a next-page placeholder", "NextQuery = \"https://h/?q=$next_query&n=$COUNT_URL\"",
+       {K::UnknownPlaceholder, "NextQuery", 12, "$COUNT_URL"}},
+      {"a name no placeholder has", "MainQuery = \"https://h/?q=$query\"", {K::UnknownPlaceholder, "MainQuery", 12, "$query"}},
+      {"a scheme misspelt", "MainQuery = \"htps://h/?q=$main_query\"",
+       {K::BadAddress, "MainQuery", 12, "htps://h/?q=$main_query"}},
+      {"a blank in the address", "NextQuery = \"https://h/?q=$next_query &s=1\"",
+       {K::BadAddress, "NextQuery", 12, "https://h/?q=$next_query &s=1"}},
+      {"no host", "MainQuery = \"https:///?q=$main_query\"", {K::BadAddress, "MainQuery", 12, "https:///?q=$main_query"}},
+      {"a port out of range", "NextQuery = \"https://h:70000/?q=$next_query\"",
+       {K::BadAddress, "NextQuery", 12, "https://h:70000/?q=$next_query"}},
+      {"an empty list begin", "BeginItemsListTag =", {K::EmptyTag, "BeginItemsListTag", 12, ""}},
+      {"an empty list end", "EndTag = \"\"", {K::EmptyTag, "EndTag", 12, ""}},
+      {"an empty item begin", "FirstTag = \"\"", {K::EmptyTag, "FirstTag", 12, ""}},
+      {"an item end of no name", "EndItemTag = \"<>\"", {K::EmptyTag, "EndItemTag", 12, ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteTemplate("t", good + c.line + "\n");
+    EngineWeb engine;
+    ASSERT_TRUE(engine.LoadTemplate("t"));
+    EXPECT_EQ(engine.TemplateFault(), c.fault);
+    EXPECT_EQ(engine.Status(), c.fault.Kind == K::None ? 0 : 1) << engine.ErrorText();
+    engine.SetUrlCount(10);
+    std::u16string first;
+    EXPECT_EQ(engine.PrepareSearch(u"blue sky", first), c.fault.Kind == K::None) << engine.ErrorText();
+    EXPECT_EQ(engine.TemplateFault(), c.fault);
+  }
+}
+
 // The templates we ship read without error and build their first URL.
 TEST_F(EngineTest, ShippedTemplatesLoad) {
   const char* source = std::getenv("KESTRUNE_SOURCE_DIR");
@@ -193,6 +244,7 @@ TEST_F(EngineTest, ShippedTemplatesLoad) {
     EngineWeb engine;
     engine.LoadTemplate(name);
     EXPECT_EQ(engine.Status(), 0) << engine.ErrorText();
+    EXPECT_EQ(engine.TemplateFault(), TTemplateFault{});
     engine.SetUrlCount(50);
     std::u16string first;
     EXPECT_TRUE(engine.PrepareSearch(u"blue sky", first)) << engine.ErrorText();

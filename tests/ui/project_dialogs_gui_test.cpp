@@ -23,6 +23,8 @@
 #include <fstream>
 #include <functional>
 
+#include "app/project_file.h"
+#include "platform/message_box.h"
 #include "tests/app/project_file_bytes.h"
 #include "tests/support/temp_dir.h"
 
@@ -231,6 +233,8 @@ TEST(ProjectDialogs, Save_FinishesTheNameAndAsksAboutThatFile) {
       {QStringLiteral("coast.kqp"), QStringLiteral("coast.kqp"), false},
       {QStringLiteral("node.js (Loopback)"), QStringLiteral("node.js (Loopback).kqp"), false},
       {QStringLiteral("node.js (Loopback)"), QStringLiteral("node.js (Loopback).kqp"), true},
+      {QStringLiteral("Tea notes.KQP"), QStringLiteral("Tea notes.kqp"), false},
+      {QStringLiteral("Tea notes.Kqp"), QStringLiteral("Tea notes.kqp"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.toStdString() + (c.exists ? ", exists" : ""));
@@ -249,6 +253,48 @@ TEST(ProjectDialogs, Save_FinishesTheNameAndAsksAboutThatFile) {
     ASSERT_TRUE(dialog.Execute());
     EXPECT_EQ(QFileInfo(dialog.FileName()).fileName(), c.saved);
     EXPECT_EQ(question.contains(c.saved), c.exists) << question.toStdString();
+  }
+}
+
+// A name over the file system's limit (255 bytes with ".kqp") is told under
+// the name field as it is typed (Qt may grey Save for it as well), and Enter
+// on it says the limit in a box while the dialog stays, whether the typed
+// name or only the added ".kqp" takes it over. A name within it saves.
+TEST(ProjectDialogs, Save_ANameOverTheLimitIsTold) {
+  for (const int length : {258, 253, 251}) {
+    SCOPED_TRACE(length);
+    const bool over = length + 4 > 255;
+    test::TempDir dir;
+    TTntSaveProjectDialog dialog;
+    dialog.setDirectory(QString::fromStdString(dir.Path()));
+    const QString typed(length, u'x');
+    const std::u16string finished = typed.toStdU16String() + u".kqp";
+    bool told = false, stayed = false;
+    QString label, box;
+    platform::SetMessageBoxHandler([&](std::u16string_view text, std::u16string_view, uint32_t) {
+      box = QString::fromStdU16String(std::u16string(text));
+      return platform::kIdOk;
+    });
+    WhenModal<TTntSaveProjectDialog>([&](TTntSaveProjectDialog& d) {
+      auto* edit = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(edit, nullptr);
+      edit->setText(typed);
+      told = d.NameLimitLabel->isVisible();
+      label = d.NameLimitLabel->text();
+      QTest::keyClick(edit, Qt::Key_Return);
+      if (over) {
+        stayed = d.isVisible();
+        d.reject();
+      }
+    });
+    const bool accepted = dialog.Execute();
+    platform::SetMessageBoxHandler({});
+    EXPECT_EQ(told, over);
+    EXPECT_EQ(label.toStdU16String(), over ? NameTooLongText(finished, 255) : u"");
+    EXPECT_EQ(box.contains(QString::fromStdU16String(NameTooLongText(finished, 255))), over) << box.toStdString();
+    EXPECT_EQ(accepted, !over);
+    EXPECT_EQ(stayed, over);
+    if (!over) EXPECT_EQ(QFileInfo(dialog.FileName()).fileName().toStdU16String(), finished);
   }
 }
 

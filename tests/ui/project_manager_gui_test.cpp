@@ -227,6 +227,30 @@ TEST(Tmanager, RenameKeepsAProjectAProject) {
   }
 }
 
+// Delete in the tree's menu puts the item in the trash and tells its path to
+// OnItemDeleted (the main window's recent projects forget it); a delete that
+// did not happen tells nothing.
+TEST(ProjectManager, ADeleteIsTold) {
+  for (const char* node : {"x.kqp", "A", ""}) {
+    SCOPED_TRACE(node);
+    Manager m;
+    test::ScopedEnv data("XDG_DATA_HOME", m.dir.Path() + "data");
+    std::vector<std::u16string> deleted;
+    m.form->OnItemDeleted = [&](const std::u16string& path) { deleted.push_back(path); };
+    ASSERT_TRUE(WaitUntil([&] { return m.Node("A").isValid(); }));
+    m.Tree().setCurrentIndex(*node ? m.Node(node) : m.Tree().RootNode());
+    m.Tree().ShellDelete->trigger();
+    const std::string path = m.projects + node;
+    if (!*node) {
+      EXPECT_TRUE(deleted.empty());
+      EXPECT_TRUE(fs::exists(m.projects));
+      continue;
+    }
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(deleted, std::vector<std::u16string>{platform::Utf8ToUtf16(path)});
+  }
+}
+
 // Opening a project in the tree (a double-click, or Open in its menu) chooses
 // it and closes the form; a folder only expands.
 TEST(Tmanager, OpeningAProjectChoosesItAndCloses) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -14,6 +15,7 @@
 
 #include "app/project_note.h"
 #include "core/frame.h"
+#include "core/message_strings.h"
 #include "core/tag_stream.h"
 #include "platform/text.h"
 #include "tests/app/project/hand_made_projects.h"
@@ -652,6 +654,53 @@ TEST(ProjectFile, TheEngineIsFoundInAnyLetterCase) {
   EXPECT_EQ(FindProjectEngine(engines, u"wikipedia"), 1);
   EXPECT_EQ(FindProjectEngine(engines, u"MOJEEK"), 0);
   EXPECT_EQ(FindProjectEngine(engines, u"Other"), -1);
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+// ".kqp" in any letter case is the extension, written in lower case (the
+// project lists show only that); any other ending gets it added.
+TEST(ProjectFile, TheExtensionIsRecognisedInAnyCase) {
+  const struct {
+    const char16_t* typed;
+    const char16_t* saved;
+  } cases[] = {
+      {u"Tea notes", u"Tea notes.kqp"},      {u"Tea notes.kqp", u"Tea notes.kqp"},
+      {u"Tea notes.KQP", u"Tea notes.kqp"},  {u"Tea notes.Kqp", u"Tea notes.kqp"},
+      {u"node.js (Loopback)", u"node.js (Loopback).kqp"},
+      {u"a.kqpx", u"a.kqpx.kqp"},            {u"kqp", u"kqp.kqp"},
+      {u".KQP", u".kqp"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithProjectExtension(c.typed), c.saved) << platform::Utf16ToUtf8(c.typed);
+}
+
+// Why a save failed, in the words of the message strings; a name too long
+// gives the limit and the name's own length in bytes.
+TEST(ProjectFile, AFailedSaveSaysWhy) {
+  const std::u16string longName = u"/p/" + std::u16string(300, u'\u00e9') + u".kqp";
+  const struct {
+    int error;
+    std::u16string expected;
+  } cases[] = {
+      {ENOENT, MessageStrings.smSaveFolderMissing},
+      {ENOTDIR, MessageStrings.smSaveFolderMissing},
+      {EACCES, MessageStrings.smSaveNoPermission},
+      {EPERM, MessageStrings.smSaveNoPermission},
+      {EROFS, MessageStrings.smSaveReadOnlyDisk},
+      {ENOSPC, MessageStrings.smSaveDiskFull},
+      {EDQUOT, MessageStrings.smSaveDiskFull},
+      {ENAMETOOLONG, FillPlaceholders(MessageStrings.smNameTooLong, {u"255", u"604"})},
+      {EIO, FillPlaceholders(MessageStrings.smSaveSystemError, {u"Input/output error"})},
+      {0, u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(SaveFailureText(c.error, longName), c.expected);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QMessageBox>
 #include <QTest>
 #include <QThread>
@@ -193,6 +195,36 @@ TEST(DesktopOpener, AMessageBoxIsWideEnoughForItsTitle) {
     ShowMessageBox(c.text, c.caption, platform::kMbOk | platform::kMbIconError);
     EXPECT_GE(width, MessageBoxTitleWidth(QString::fromStdU16String(c.caption)));
   }
+  platform::SetMessageBoxHandler({});
+}
+
+// A long path is wrapped, never cut at the box's edge: the text's label is
+// as wide as its widest unbreakable piece needs, and the box fits on the
+// screen. Apart from the invisible breaks the text is the text given.
+TEST(DesktopOpener, AMessageBoxShowsALongPathWhole) {
+  platform::SetMessageBoxHandler({});
+  InstallQtMessageBox();
+  const std::u16string path = u"/home/person/Projects/" + std::u16string(240, u'n') + u".kqp";
+  const std::u16string text = u"The project could not be saved to this file:\n" + path + u"\nIts folder does not exist.";
+  bool fits = false, onScreen = false;
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    QTest::qWaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 60000);
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label) {
+      fits = label->minimumSizeHint().width() <= label->width();
+      shown = label->text();
+    }
+    onScreen = box->width() <= box->screen()->availableGeometry().width();
+    box->accept();
+  });
+  ShowMessageBox(text, u"Error", platform::kMbOk | platform::kMbIconError);
+  EXPECT_TRUE(fits);
+  EXPECT_TRUE(onScreen);
+  shown.remove(QChar(0x200B));
+  EXPECT_EQ(shown.toStdU16String(), text);
   platform::SetMessageBoxHandler({});
 }
 
