@@ -35,6 +35,9 @@ void TKestruneSession::RestoreFromStep(const TStepState& state) {
   if (state.RemovedLinks) Project.Counters.RemovedLinks = *state.RemovedLinks;
   if (state.HiddenSites) Project.Counters.HiddenSites = *state.HiddenSites;
   if (state.ExcludedView) SwapQueryAndExcluded();
+  // The step's typed words that no document holds narrow the list as they
+  // did when they were typed, also after the network was built again.
+  AddQueryKeyElements();
   for (const auto& [wordId, makeStop] : state.StopWords) makeStop ? MakeStopWord(wordId) : ReanimateStopWord(wordId);
   RecountAfterStep();
   RebuildAfterStep(state.Undo);
