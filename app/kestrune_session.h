@@ -172,10 +172,15 @@ class TKestruneSession : public IOptionsHost {
   // the dictionaries load.
   TITextParsing::TTextReadings DocumentReadings;
   // The words (readings included) of the documents' tokens that the
-  // network's last build left out (stop words, parts of speech not
-  // processed): a query word among them is built otherwise once the network
-  // is built with the query.
+  // network's last build would leave out (stop words, parts of speech not
+  // processed) were they no query words, and those of them that the query
+  // words of that build took back (their tokens related as other words'):
+  // a network built with other query words relates other words.
   std::unordered_set<int32_t> NetworkLeftOutWords;
+  std::unordered_set<int32_t> NetworkQueryWords;
+  // The words of the dictionaries' stop lists (not the user's) that a query
+  // took off the stop words; emptied when the stop lists are marked again.
+  std::unordered_set<int32_t> GeneralStopWordsTakenOff;
   TStorageFormsWords FormsStore;         // the forms in which words were seen
   // The document index and its folder table. The program builds no index:
   // the indexer is cleared when the dictionaries load and at New query (its
@@ -453,10 +458,17 @@ class TKestruneSession : public IOptionsHost {
                         std::unordered_set<int32_t>* unmarked = nullptr);
   // Whether the network, built with the current query (as a project saved
   // now and opened builds it), would relate otherwise a word that its last
-  // build left out: a dictionary word of a query key's text (the query
-  // words are no stop words there), or one of `unmarked` (words that lost
-  // their stop mark since).
+  // build left out or took back: the query keys' words are others than that
+  // build's (they are no stop words there), or one of `unmarked` (words
+  // that lost their stop mark since) was left out.
   bool QueryWordsLeftOutOfNetwork(const std::unordered_set<int32_t>& unmarked);
+  // The dictionary words of the query keys' texts among NetworkLeftOutWords.
+  std::unordered_set<int32_t> QueryKeyWordsLeftOut();
+  // After a step is restored: the words of the dictionaries' stop lists that
+  // a query took off are stop words again unless the step's keys name them,
+  // and those the keys name are no stop words, as in the project opened; the
+  // network is built again when a mark changed.
+  void RestoreQueryStopMarks();
   // Hides the documents of a site (SiteOfUrl): marks -2 (or -3 over a
   // removed link) in kind 3, out of kind 2; their flags stay (shown again,
   // a document is as it was) and the counters count the documents shown;

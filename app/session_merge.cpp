@@ -202,6 +202,9 @@ void TKestruneSession::FeedNetwork(std::u16string_view queryText, TFeedReason re
   // weight; an opened project keeps the StepKeys its file stored. Fed again
   // for another reason, the network takes only the query's forms, and its
   // words are no stop words: the step's keys and StepKeys stay.
+  // The words the documents leave out, before the query's words are taken
+  // back among them.
+  NoteLeftOutWords(parse, 3 * documentCount);
   if (hasQuery) {
     FormsStore.TakeForms(query);
     if (reason != TFeedReason::Again) {
@@ -221,7 +224,7 @@ void TKestruneSession::FeedNetwork(std::u16string_view queryText, TFeedReason re
 
   // 7.-8. The network: each document's three paragraphs, then the scopes'
   // words.
-  NoteLeftOutWords(parse, 3 * documentCount);
+  NetworkQueryWords = QueryKeyWordsLeftOut();
   Entry.UnmarkedWords.clear();
   IContextMS1.Clear();
   const TNNKeys noKeys;
@@ -274,15 +277,59 @@ void TKestruneSession::TakeOffStopWords(std::u16string_view text, int32_t wordId
   const std::u16string lower = platform::WideLowerCase(text);
   TWordVariant hit;
   if (WordDictionary.FindFirst(lower, hit, 0) <= 0) return;
+  std::vector<int32_t> marked;
   for (int32_t id = hit.WordIndex; id >= 0; id = WordDictionary.FindNext(hit)) {
     words.insert(id);
     if (TWDWord* word = WordDictionary.GetWord(id)) {
-      if (unmarked && (word->GetFlags() & TWDWord::kFlagMark) != 0) unmarked->insert(id);
+      if ((word->GetFlags() & TWDWord::kFlagMark) != 0) marked.push_back(id);
       word->SetFlags(static_cast<uint16_t>(word->GetFlags() & ~TWDWord::kFlagMark));
     }
   }
-  // The list holds a word once, in any letter case.
-  if (Project.RemoveStopWord(lower)) RecordStopWordTakenOff(wordId);
+  if (unmarked) unmarked->insert(marked.begin(), marked.end());
+  // The list holds a word once, in any letter case. A word of the stop
+  // lists of the dictionaries is one again when the query no longer holds
+  // it (RestoreQueryStopMarks), as in a project opened.
+  if (Project.RemoveStopWord(lower)) {
+    RecordStopWordTakenOff(wordId);
+  } else {
+    GeneralStopWordsTakenOff.insert(marked.begin(), marked.end());
+  }
+}
+
+void TKestruneSession::RestoreQueryStopMarks() {
+  std::unordered_set<int32_t> keyWords;
+  for (const int32_t kind : {QueryKind(), ExcludedKind()}) {
+    TNNKeys keys;
+    GetStepKeys(keys, kind);
+    for (const TNNKey& key : keys) {
+      const std::u16string text = ContentMapGetKeyName(key.Id);
+      TWordVariant hit;
+      if (text.empty() || WordDictionary.FindFirst(platform::WideLowerCase(text), hit, 0) <= 0) continue;
+      for (int32_t id = hit.WordIndex; id >= 0; id = WordDictionary.FindNext(hit)) keyWords.insert(id);
+    }
+  }
+  auto setMark = [this](int32_t id, bool mark) {
+    TWDWord* word = WordDictionary.GetWord(id);
+    if (!word || ((word->GetFlags() & TWDWord::kFlagMark) != 0) == mark) return false;
+    word->SetFlags(static_cast<uint16_t>(mark ? word->GetFlags() | TWDWord::kFlagMark : word->GetFlags() & ~TWDWord::kFlagMark));
+    return true;
+  };
+  bool changed = false;
+  for (auto it = GeneralStopWordsTakenOff.begin(); it != GeneralStopWordsTakenOff.end();) {
+    if (keyWords.count(*it) != 0) {
+      ++it;
+      continue;
+    }
+    changed = setMark(*it, true) || changed;
+    it = GeneralStopWordsTakenOff.erase(it);
+  }
+  for (const int32_t id : keyWords) {
+    const TWDWord* word = WordDictionary.GetWord(id);
+    if (!word || (word->GetFlags() & TWDWord::kFlagMark) == 0 || Project.IsStopWordListed(word->GetText())) continue;
+    changed = setMark(id, false) || changed;
+    GeneralStopWordsTakenOff.insert(id);
+  }
+  if (changed) FeedNetworkAgain();
 }
 
 void TKestruneSession::RecordStopWordTakenOff(int32_t wordId) {
@@ -324,25 +371,26 @@ void TKestruneSession::NoteLeftOutWords(const TParsingText& parse, int32_t parag
   }
 }
 
-bool TKestruneSession::QueryWordsLeftOutOfNetwork(const std::unordered_set<int32_t>& typed) {
-  if (NetworkLeftOutWords.empty()) return false;
-  for (const int32_t id : typed) {
-    if (NetworkLeftOutWords.count(id) != 0) return true;
-  }
-  // The words UnstopQueryWords takes for the query keys: every dictionary
-  // word of a key's text.
+std::unordered_set<int32_t> TKestruneSession::QueryKeyWordsLeftOut() {
+  std::unordered_set<int32_t> words;
   TNNKeys keys;
   GetStepKeys(keys, QueryKind());
   for (const TNNKey& key : keys) {
     const std::u16string text = ContentMapGetKeyName(key.Id);
-    if (text.empty()) continue;
     TWordVariant hit;
-    if (WordDictionary.FindFirst(platform::WideLowerCase(text), hit, 0) <= 0) continue;
+    if (text.empty() || WordDictionary.FindFirst(platform::WideLowerCase(text), hit, 0) <= 0) continue;
     for (int32_t id = hit.WordIndex; id >= 0; id = WordDictionary.FindNext(hit)) {
-      if (NetworkLeftOutWords.count(id) != 0) return true;
+      if (NetworkLeftOutWords.count(id) != 0) words.insert(id);
     }
   }
-  return false;
+  return words;
+}
+
+bool TKestruneSession::QueryWordsLeftOutOfNetwork(const std::unordered_set<int32_t>& unmarked) {
+  for (const int32_t id : unmarked) {
+    if (NetworkLeftOutWords.count(id) != 0) return true;
+  }
+  return QueryKeyWordsLeftOut() != NetworkQueryWords;
 }
 
 void TKestruneSession::HideSiteDocuments(std::string_view site) { HideDocumentsOfSites({std::string(site)}); }

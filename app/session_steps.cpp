@@ -39,6 +39,10 @@ void TKestruneSession::RestoreFromStep(const TStepState& state) {
   // did when they were typed, also after the network was built again.
   AddQueryKeyElements();
   for (const auto& [wordId, makeStop] : state.StopWords) makeStop ? MakeStopWord(wordId) : ReanimateStopWord(wordId);
+  RestoreQueryStopMarks();
+  // The query words of the step are related in the documents as a network
+  // built with them relates them (words its last build left out).
+  if (QueryWordsLeftOutOfNetwork({})) FeedNetworkAgain();
   RecountAfterStep();
   RebuildAfterStep(state.Undo);
   MarkProjectChanged();

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -483,6 +484,28 @@ std::string ProjectView(TKestruneSession& s) {
   return out.str();
 }
 
+std::string NetDump(TKestruneSession& s) {
+  std::vector<std::string> lines;
+  TIASN& net = s.IContextMS1.Network();
+  const TASNLayer* words = net.GetLayer(0);
+  for (int32_t i = 0; words && i < words->GetCount(); ++i) {
+    const TASNElement* e = net.GetElement({0, i});
+    const int32_t id = s.IContextMS1.GetWordId(i);
+    std::ostringstream o;
+    o << platform::Utf16ToUtf8(s.ContentMapGetKeyName(id)) << "#" << id << " a=" << e->GetAnchor();
+    for (int32_t l = 0; l < e->GetRelationListCount(); ++l) {
+      const TLayerRelations* r = e->GetRelationList(l);
+      double sum = 0; for (float w : r->Weights) sum += w;
+      o << " L" << int(r->TargetLayer) << ":" << r->Count() << "/" << sum;
+    }
+    lines.push_back(o.str());
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (auto& l : lines) out += l + "\n";
+  return out;
+}
+
 // A session over the built dictionaries and the second corpus.
 struct TSecondWorld {
   TSecondWorld() : t(std::chrono::milliseconds(0), test::CopyShippedDictionaries) {
@@ -523,6 +546,7 @@ struct TSecondWorld {
     reopened.t.session->Config.Settings.AutoRefresh = autoRefresh;
     if (!reopened.t.session->OpenProject(file)) return "not opened";
     reopened.Settle();
+    if (getenv("I58NET")) { std::ofstream("/tmp/net-live.txt") << NetDump(*t.session); std::ofstream("/tmp/net-reopen.txt") << NetDump(*reopened.t.session); }
     if (opened) opened(reopened);
     return ProjectView(*reopened.t.session);
   }
