@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -474,6 +473,23 @@ std::string ProjectView(TKestruneSession& s) {
     const std::string& url = s.Project.Documents.at(static_cast<size_t>(id)).Url;
     out << " " << url.substr(url.rfind('/') + 1);
   }
+  // The query's keys by their readings: the language's dictionary and the
+  // word's place in it (a word added while running, and a phrase, by its
+  // text), so that two readings of one text are told apart.
+  out << "\nreadings:";
+  for (const int32_t kind : {kKindQuery, kKindExcluded}) {
+    for (const TControlKeyCell& cell : s.ContentMap.Steps().GetCurrent()[static_cast<size_t>(kind)]) {
+      const int32_t id = cell.Key.Id;
+      const TWDWord* word = id >= 0 && id < kPhraseBase ? s.WordDictionary.GetWord(id) : nullptr;
+      const int32_t local = word ? s.WordDictionary.LocalWordIndex(id) : -1;
+      out << " " << platform::Utf16ToUtf8(s.ContentMapGetKeyName(id));
+      if (local >= 0 && word->GetDictionaryID() != 0 &&
+          s.WordDictionary.GlobalWordIndex(word->GetDictionaryID(), local, false) == id) {
+        out << "/" << word->GetDictionaryID() << ":" << local;
+      }
+    }
+    out << " |";
+  }
   std::vector<std::string> words;
   for (const TKey& key : s.ContentMap.Keys()) {
     if ((key.Flags & KF_HIDDEN) == 0) words.push_back(platform::Utf16ToUtf8(key.Name) + ((key.Flags & KF_QUERY) ? "*" : ""));
@@ -482,28 +498,6 @@ std::string ProjectView(TKestruneSession& s) {
   out << "\nmap:";
   for (const std::string& word : words) out << " " << word;
   return out.str();
-}
-
-std::string NetDump(TKestruneSession& s) {
-  std::vector<std::string> lines;
-  TIASN& net = s.IContextMS1.Network();
-  const TASNLayer* words = net.GetLayer(0);
-  for (int32_t i = 0; words && i < words->GetCount(); ++i) {
-    const TASNElement* e = net.GetElement({0, i});
-    const int32_t id = s.IContextMS1.GetWordId(i);
-    std::ostringstream o;
-    o << platform::Utf16ToUtf8(s.ContentMapGetKeyName(id)) << "#" << id << " a=" << e->GetAnchor();
-    for (int32_t l = 0; l < e->GetRelationListCount(); ++l) {
-      const TLayerRelations* r = e->GetRelationList(l);
-      double sum = 0; for (float w : r->Weights) sum += w;
-      o << " L" << int(r->TargetLayer) << ":" << r->Count() << "/" << sum;
-    }
-    lines.push_back(o.str());
-  }
-  std::sort(lines.begin(), lines.end());
-  std::string out;
-  for (auto& l : lines) out += l + "\n";
-  return out;
 }
 
 // A session over the built dictionaries and the second corpus.
@@ -546,7 +540,6 @@ struct TSecondWorld {
     reopened.t.session->Config.Settings.AutoRefresh = autoRefresh;
     if (!reopened.t.session->OpenProject(file)) return "not opened";
     reopened.Settle();
-    if (getenv("I58NET")) { std::ofstream("/tmp/net-live.txt") << NetDump(*t.session); std::ofstream("/tmp/net-reopen.txt") << NetDump(*reopened.t.session); }
     if (opened) opened(reopened);
     return ProjectView(*reopened.t.session);
   }
@@ -638,13 +631,15 @@ class SessionInvariantsReopen : public ::testing::TestWithParam<uint32_t> {};
 TEST_P(SessionInvariantsReopen, ASavedProjectReopensAsTheSessionShowsIt) {
   if (!test::ShippedPresent()) GTEST_SKIP() << "no built dictionaries in " << test::ShippedFolder();
   uint32_t seed = GetParam();
-  int steps = 24;
+  int steps = 40;
   if (const char* chosen = std::getenv("KESTRUNE_INVARIANT_SEED")) seed = static_cast<uint32_t>(std::strtoul(chosen, nullptr, 10));
   if (const char* count = std::getenv("KESTRUNE_INVARIANT_STEPS")) steps = std::atoi(count);
   RunSecondSeed(seed, steps);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SessionInvariantsReopen, ::testing::Values(11u, 12u));
+// Seeds 12 and 14 restore a step past a search within 40 steps, where the
+// network is built again.
+INSTANTIATE_TEST_SUITE_P(Seeds, SessionInvariantsReopen, ::testing::Values(11u, 12u, 14u));
 
 // A word typed into the query that no document of the project holds (a
 // dictionary word, a word of no dictionary, a typo of a word the documents
