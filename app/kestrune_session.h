@@ -171,6 +171,16 @@ class TKestruneSession : public IOptionsHost {
   // network's last parse (FeedNetwork); emptied with the project and when
   // the dictionaries load.
   TITextParsing::TTextReadings DocumentReadings;
+  // The words (readings included) of the documents' tokens that the
+  // network's last build would leave out (stop words, parts of speech not
+  // processed) were they no query words, and those of them that the query
+  // words of that build took back (their tokens related as other words'):
+  // a network built with other query words relates other words.
+  std::unordered_set<int32_t> NetworkLeftOutWords;
+  std::unordered_set<int32_t> NetworkQueryWords;
+  // The words of the dictionaries' stop lists (not the user's) that a query
+  // took off the stop words; emptied when the stop lists are marked again.
+  std::unordered_set<int32_t> GeneralStopWordsTakenOff;
   TStorageFormsWords FormsStore;         // the forms in which words were seen
   // The document index and its folder table. The program builds no index:
   // the indexer is cleared when the dictionaries load and at New query (its
@@ -414,6 +424,12 @@ class TKestruneSession : public IOptionsHost {
   // The network fed again from the documents at hand and the current query
   // (TFeedReason::Again); the steps ahead stay.
   void FeedNetworkAgain();
+  // Every query and excluded key of the current step gets a word element of
+  // the network when it has none (as a typed word gets one), so that a word
+  // no document holds narrows the list to nothing, and a network built from
+  // the documents (a project opened, a step restored) holds the elements the
+  // live one holds.
+  void AddQueryKeyElements();
   // The network's text parsed as FeedNetwork parses it (TextParsing holds
   // the result): three paragraphs a document, then the query's, which reads
   // as the documents do. The number of documents.
@@ -439,9 +455,24 @@ class TKestruneSession : public IOptionsHost {
   // leaves no change.
   void RecordStopWordTakenOff(int32_t wordId);
   // The word of this text is no stop word: every dictionary word of it loses
-  // its stop mark (their identifiers join `words`) and the text leaves the
-  // list (RecordStopWordTakenOff for `wordId`).
-  void TakeOffStopWords(std::u16string_view text, int32_t wordId, std::unordered_set<int32_t>& words);
+  // its stop mark (their identifiers join `words`, and those that had the
+  // mark join `unmarked` when given) and the text leaves the list
+  // (RecordStopWordTakenOff for `wordId`).
+  void TakeOffStopWords(std::u16string_view text, int32_t wordId, std::unordered_set<int32_t>& words,
+                        std::unordered_set<int32_t>* unmarked = nullptr);
+  // Whether the network, built with the current query (as a project saved
+  // now and opened builds it), would relate otherwise a word that its last
+  // build left out or took back: the query keys' words are others than that
+  // build's (they are no stop words there), or one of `unmarked` (words
+  // that lost their stop mark since) was left out.
+  bool QueryWordsLeftOutOfNetwork(const std::unordered_set<int32_t>& unmarked);
+  // The dictionary words of the query keys' texts among NetworkLeftOutWords.
+  std::unordered_set<int32_t> QueryKeyWordsLeftOut();
+  // After a step is restored: the words of the dictionaries' stop lists that
+  // a query took off are stop words again unless the step's keys name them,
+  // and those the keys name are no stop words, as in the project opened; the
+  // network is built again when a mark changed.
+  void RestoreQueryStopMarks();
   // Hides the documents of a site (SiteOfUrl): marks -2 (or -3 over a
   // removed link) in kind 3, out of kind 2; their flags stay (shown again,
   // a document is as it was) and the counters count the documents shown;
@@ -981,6 +1012,9 @@ class TKestruneSession : public IOptionsHost {
   // paragraphs, its words no stop words, kept as StepKeys entry
   // `stepKeysEntry` (none when outside the list).
   void SetQueryKeysFromFeed(TParsingText& query, TParsingText& parse, int32_t stepKeysEntry);
+  // NetworkLeftOutWords from the parse's first `paragraphs` paragraphs (the
+  // documents').
+  void NoteLeftOutWords(const TParsingText& parse, int32_t paragraphs);
   // Undo and Redo: the project and the map restored from the step reached,
   // its stop-word changes applied; the map and the page rebuilt.
   void RestoreFromStep(const TStepState& state);

@@ -448,7 +448,7 @@ void TQueryEntry::wordsToIndex2(TParsingText& parse) {
       TParsingWord& token = parse.Word(sentence.FirstWord + k);
       token.Flags &= static_cast<int16_t>(~TParsingWord::kLeftOut);
       const std::u16string text = TokenText(token.WordId);
-      if (token.WordId >= 0 && token.WordId < kPhraseBase) s_.TakeOffStopWords(text, token.WordId, typed);
+      if (token.WordId >= 0 && token.WordId < kPhraseBase) s_.TakeOffStopWords(text, token.WordId, typed, &UnmarkedWords);
       if (text != u"\"") continue;
       if (open < 0) {
         open = k;
@@ -564,9 +564,10 @@ bool TQueryEntry::wordsToIndex(TParsingText& parse, bool silent, std::u16string&
       if (s_.Config.Settings.ExcludeWithContext) s_.AddContextWordsOfKey(token.Id);
     }
   }
-  // The query's words are the network's words as the documents give them:
-  // a word no document holds narrows nothing, typed or searched, live or in
-  // a reopened project (the network is built from the documents alone).
+  // The query's words join the network: a typed word no document holds
+  // then narrows the list to nothing (every network built from the
+  // documents gives the step's keys their elements too).
+  s_.IContextMS1.AddWordsSearch(parse);
   if (tokens.empty()) {
     s_.ShowMessage(MessageStrings.smIncorrect, MessageStrings.smError, platform::kMbOk);
     errorText = MessageStrings.smIncorrect;
@@ -576,6 +577,20 @@ bool TQueryEntry::wordsToIndex(TParsingText& parse, bool silent, std::u16string&
 }
 
 void TQueryEntry::ReadKeysAsTheDocuments() {
+  ReadKeysAgain();
+  // A query word the network left out of the documents is related there as
+  // the network built with the query relates it; the keys are then read
+  // from that network's parse.
+  if (!s_.Project.Documents.empty() && s_.QueryWordsLeftOutOfNetwork(UnmarkedWords)) {
+    s_.FeedNetworkAgain();
+    ReadKeysAgain();
+  }
+  UnmarkedWords.clear();
+  // A key read otherwise is a query word of the network too.
+  s_.AddQueryKeyElements();
+}
+
+void TQueryEntry::ReadKeysAgain() {
   TContentMap2& map = s_.ContentMap;
   if (map.NoQueryMode() || s_.Project.Documents.empty()) return;
   const std::u16string text = GetQueryText();

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "app/main_view.h"
@@ -47,6 +48,9 @@ class TQueryEntry {
   int32_t EditedKeyId = -1;
   // The parse of the last entry's text.
   TParsingText QueryParse;
+  // The dictionary words that wordsToIndex2 took off the stop words since
+  // the query's keys were last related in the network (ReadKeysAsTheDocuments).
+  std::unordered_set<int32_t> UnmarkedWords;
   // Set when the window is shown and by ClearProject, cleared by a change of
   // engine; New query empties the query box while the first is set.
   std::array<bool, 2> StartPageFlags = {true, true};
@@ -115,10 +119,15 @@ class TQueryEntry {
   // text), each written key taking the reading of its token, in place and
   // with its weight, without change events. Keys stay as they are when the
   // text makes other words than the keys (or nothing is asked, or the
-  // project holds no document).
+  // project holds no document). Every key then holds its network element,
+  // and the network is built again when it left out a word that the query
+  // makes a related one (a stop word or a word of a part of speech it does
+  // not relate), so that it is the network a reopened project builds.
   void ReadKeysAsTheDocuments();
 
  private:
+  // The reading of ReadKeysAsTheDocuments.
+  void ReadKeysAgain();
   // Adds a phrase of the tokens first..last of the sentence unless an equal
   // one exists; the phrase index is rebuilt after an addition.
   void AddPhrase(const TParsingText& parse, int32_t first, int32_t last);

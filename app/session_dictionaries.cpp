@@ -166,6 +166,7 @@ void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
 }
 
 void TKestruneSession::LoadStopWords() {
+  GeneralStopWordsTakenOff.clear();
   std::vector<std::u16string> lists;
   WideFindFiles(lists, DictionariesFolder(), u"stop*.txt", kFaDirectory, false);
   for (const std::u16string& list : lists) {

@@ -78,13 +78,22 @@ void TKestruneSession::DeleteDocuments(int32_t documentClass) {
 void TKestruneSession::MakeStopWord(int32_t wordId) {
   TWDWord* word = WordDictionary.GetWord(wordId);
   if (!word) return;
+  // A word the network relates to other words is built again without
+  // those relations, as a network built with the word a stop word (a
+  // project saved now and opened) holds it; a word it holds unrelated takes
+  // no input.
   const int32_t element = IContextMS1.FindWordElement(wordId);
+  bool related = false;
   if (element >= 0) {
-    if (TASNElement* e = IContextMS1.Network().GetElement({TIContextMS::kWordLayer, element})) e->SetAnchor(0.0f);
+    if (TASNElement* e = IContextMS1.Network().GetElement({TIContextMS::kWordLayer, element})) {
+      related = e->GetAnchor() != 0.0f;
+      e->SetAnchor(0.0f);
+    }
   }
   Project.AddStopWord(word->GetText());
   word->SetFlags(static_cast<uint16_t>(word->GetFlags() | TWDWord::kFlagMark));
   MarkProjectChanged();
+  if (related) FeedNetworkAgain();
 }
 
 void TKestruneSession::ReanimateStopWord(int32_t wordId) {

@@ -150,7 +150,7 @@ void TKestruneSession::FeedNetwork(std::u16string_view queryText, TFeedReason re
   const int32_t s = static_cast<int32_t>(Project.StepKeys.size()) - 1;
   const int32_t documentCount = ParseWithDocuments(queryText);
   TParsingText& parse = TextParsing.ParsingText();
-  const int32_t paragraphs = parse.ParagraphCount;
+  int32_t paragraphs = parse.ParagraphCount;
   std::u16string scopeText;
   for (int32_t k = 0; k < Project.Scope.Count(); ++k) scopeText += u" " + Project.Scope.GetQueryText(k);
 
@@ -159,11 +159,29 @@ void TKestruneSession::FeedNetwork(std::u16string_view queryText, TFeedReason re
   // documents' runs of them are marked as a reopened project marks them.
   TParsingText query;
   const bool hasQuery = !queryText.empty() && paragraphs > 3 * documentCount;
-  if (hasQuery) {
+  auto copyQuery = [&] {
     CopyParsingParagraphs(parse, 3 * documentCount, paragraphs - 3 * documentCount, query);
     query.Variants = parse.Variants;
     query.VariantCount = parse.VariantCount;
-    if (reason != TFeedReason::Again) Entry.wordsToIndex2(query);
+  };
+  if (hasQuery) {
+    copyQuery();
+    if (reason != TFeedReason::Again) {
+      Entry.wordsToIndex2(query);
+      // A word of the query that was a stop word reads in the documents as
+      // in a project opened later, whose stop words lack it: the text is
+      // parsed again when the documents left it out.
+      NoteLeftOutWords(parse, 3 * documentCount);
+      const bool again = std::any_of(Entry.UnmarkedWords.begin(), Entry.UnmarkedWords.end(),
+                                     [this](int32_t id) { return NetworkLeftOutWords.count(id) != 0; });
+      if (again) {
+        // The same text makes the same paragraphs.
+        ParseWithDocuments(queryText);
+        paragraphs = parse.ParagraphCount;
+        copyQuery();
+        Entry.wordsToIndex2(query);
+        }
+    }
   }
 
   // 4.-5. The words' forms and phrases, of the documents and the scopes.
@@ -184,9 +202,16 @@ void TKestruneSession::FeedNetwork(std::u16string_view queryText, TFeedReason re
   // weight; an opened project keeps the StepKeys its file stored. Fed again
   // for another reason, the network takes only the query's forms, and its
   // words are no stop words: the step's keys and StepKeys stay.
+  // The words the documents leave out, before the query's words are taken
+  // back among them.
+  NoteLeftOutWords(parse, 3 * documentCount);
   if (hasQuery) {
     FormsStore.TakeForms(query);
     if (reason != TFeedReason::Again) {
+      // wordsToIndex reads the query's paragraphs as they were parsed (their
+      // phrases marked since): the quotes that the phrases' pass above took
+      // out would pair the quotes left across words otherwise.
+      copyQuery();
       SetQueryKeysFromFeed(query, parse, reason == TFeedReason::Search ? s : -1);
     } else {
       // The query's words are no stop words in the network either, as a
@@ -199,6 +224,8 @@ void TKestruneSession::FeedNetwork(std::u16string_view queryText, TFeedReason re
 
   // 7.-8. The network: each document's three paragraphs, then the scopes'
   // words.
+  NetworkQueryWords = QueryKeyWordsLeftOut();
+  Entry.UnmarkedWords.clear();
   IContextMS1.Clear();
   const TNNKeys noKeys;
   for (int32_t j = 0; j < documentCount; ++j) {
@@ -213,6 +240,17 @@ void TKestruneSession::FeedNetwork(std::u16string_view queryText, TFeedReason re
   for (int32_t k = 0; k < Project.Scope.Count(); ++k) {
     for (int32_t i = 0; i < Project.Scope.GetIncludedCount(k); ++i) IContextMS1.AddWord(Project.Scope.GetIncludedKey(k, i).Id);
     for (int32_t i = 0; i < Project.Scope.GetExcludedCount(k); ++i) IContextMS1.AddWord(Project.Scope.GetExcludedKey(k, i).Id);
+  }
+  // The words typed into the query that no document holds keep their
+  // elements.
+  AddQueryKeyElements();
+}
+
+void TKestruneSession::AddQueryKeyElements() {
+  for (const int32_t kind : {QueryKind(), ExcludedKind()}) {
+    TNNKeys keys;
+    GetStepKeys(keys, kind);
+    IContextMS1.AddQueryWords(keys);
   }
 }
 
@@ -233,19 +271,65 @@ void TKestruneSession::SetQueryKeysFromFeed(TParsingText& query, TParsingText& p
   }
 }
 
-void TKestruneSession::TakeOffStopWords(std::u16string_view text, int32_t wordId, std::unordered_set<int32_t>& words) {
+void TKestruneSession::TakeOffStopWords(std::u16string_view text, int32_t wordId, std::unordered_set<int32_t>& words,
+                                        std::unordered_set<int32_t>* unmarked) {
   if (text.empty()) return;
   const std::u16string lower = platform::WideLowerCase(text);
   TWordVariant hit;
   if (WordDictionary.FindFirst(lower, hit, 0) <= 0) return;
+  std::vector<int32_t> marked;
   for (int32_t id = hit.WordIndex; id >= 0; id = WordDictionary.FindNext(hit)) {
     words.insert(id);
     if (TWDWord* word = WordDictionary.GetWord(id)) {
+      if ((word->GetFlags() & TWDWord::kFlagMark) != 0) marked.push_back(id);
       word->SetFlags(static_cast<uint16_t>(word->GetFlags() & ~TWDWord::kFlagMark));
     }
   }
-  // The list holds a word once, in any letter case.
-  if (Project.RemoveStopWord(lower)) RecordStopWordTakenOff(wordId);
+  if (unmarked) unmarked->insert(marked.begin(), marked.end());
+  // The list holds a word once, in any letter case. A word of the stop
+  // lists of the dictionaries is one again when the query no longer holds
+  // it (RestoreQueryStopMarks), as in a project opened.
+  if (Project.RemoveStopWord(lower)) {
+    RecordStopWordTakenOff(wordId);
+  } else {
+    GeneralStopWordsTakenOff.insert(marked.begin(), marked.end());
+  }
+}
+
+void TKestruneSession::RestoreQueryStopMarks() {
+  std::unordered_set<int32_t> keyWords;
+  for (const int32_t kind : {QueryKind(), ExcludedKind()}) {
+    TNNKeys keys;
+    GetStepKeys(keys, kind);
+    for (const TNNKey& key : keys) {
+      const std::u16string text = ContentMapGetKeyName(key.Id);
+      TWordVariant hit;
+      if (text.empty() || WordDictionary.FindFirst(platform::WideLowerCase(text), hit, 0) <= 0) continue;
+      for (int32_t id = hit.WordIndex; id >= 0; id = WordDictionary.FindNext(hit)) keyWords.insert(id);
+    }
+  }
+  auto setMark = [this](int32_t id, bool mark) {
+    TWDWord* word = WordDictionary.GetWord(id);
+    if (!word || ((word->GetFlags() & TWDWord::kFlagMark) != 0) == mark) return false;
+    word->SetFlags(static_cast<uint16_t>(mark ? word->GetFlags() | TWDWord::kFlagMark : word->GetFlags() & ~TWDWord::kFlagMark));
+    return true;
+  };
+  bool changed = false;
+  for (auto it = GeneralStopWordsTakenOff.begin(); it != GeneralStopWordsTakenOff.end();) {
+    if (keyWords.count(*it) != 0) {
+      ++it;
+      continue;
+    }
+    changed = setMark(*it, true) || changed;
+    it = GeneralStopWordsTakenOff.erase(it);
+  }
+  for (const int32_t id : keyWords) {
+    const TWDWord* word = WordDictionary.GetWord(id);
+    if (!word || (word->GetFlags() & TWDWord::kFlagMark) == 0 || Project.IsStopWordListed(word->GetText())) continue;
+    changed = setMark(id, false) || changed;
+    GeneralStopWordsTakenOff.insert(id);
+  }
+  if (changed) FeedNetworkAgain();
 }
 
 void TKestruneSession::RecordStopWordTakenOff(int32_t wordId) {
@@ -265,6 +349,48 @@ void TKestruneSession::UnstopQueryWords(const TNNKeys& keys, TParsingText& parse
     }
     if (query) word.Flags = static_cast<int16_t>(word.Flags & ~TParsingWord::kLeftOut);
   }
+}
+
+void TKestruneSession::NoteLeftOutWords(const TParsingText& parse, int32_t paragraphs) {
+  NetworkLeftOutWords.clear();
+  if (!parse.Words || !parse.Sentences || !parse.Paragraphs) return;
+  paragraphs = std::min(paragraphs, parse.ParagraphCount);
+  for (int32_t p = 0; p < paragraphs; ++p) {
+    const TParsingParagraph& paragraph = parse.Paragraph(p);
+    for (int32_t k = 0; k < paragraph.SentenceCount; ++k) {
+      const TParsingSentence& sentence = parse.Sentence(paragraph.FirstSentence + k);
+      for (int32_t w = 0; w < sentence.WordCount; ++w) {
+        const TParsingWord& word = parse.Word(sentence.FirstWord + w);
+        if ((word.Flags & TParsingWord::kLeftOut) == 0) continue;
+        NetworkLeftOutWords.insert(word.WordId);
+        for (int32_t v = 0; v < word.VariantCount && parse.Variants; ++v) {
+          NetworkLeftOutWords.insert(parse.Variant(word.FirstVariant + v).WordIndex);
+        }
+      }
+    }
+  }
+}
+
+std::unordered_set<int32_t> TKestruneSession::QueryKeyWordsLeftOut() {
+  std::unordered_set<int32_t> words;
+  TNNKeys keys;
+  GetStepKeys(keys, QueryKind());
+  for (const TNNKey& key : keys) {
+    const std::u16string text = ContentMapGetKeyName(key.Id);
+    TWordVariant hit;
+    if (text.empty() || WordDictionary.FindFirst(platform::WideLowerCase(text), hit, 0) <= 0) continue;
+    for (int32_t id = hit.WordIndex; id >= 0; id = WordDictionary.FindNext(hit)) {
+      if (NetworkLeftOutWords.count(id) != 0) words.insert(id);
+    }
+  }
+  return words;
+}
+
+bool TKestruneSession::QueryWordsLeftOutOfNetwork(const std::unordered_set<int32_t>& unmarked) {
+  for (const int32_t id : unmarked) {
+    if (NetworkLeftOutWords.count(id) != 0) return true;
+  }
+  return QueryKeyWordsLeftOut() != NetworkQueryWords;
 }
 
 void TKestruneSession::HideSiteDocuments(std::string_view site) { HideDocumentsOfSites({std::string(site)}); }

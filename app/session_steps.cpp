@@ -35,7 +35,14 @@ void TKestruneSession::RestoreFromStep(const TStepState& state) {
   if (state.RemovedLinks) Project.Counters.RemovedLinks = *state.RemovedLinks;
   if (state.HiddenSites) Project.Counters.HiddenSites = *state.HiddenSites;
   if (state.ExcludedView) SwapQueryAndExcluded();
+  // The step's typed words that no document holds narrow the list as they
+  // did when they were typed, also after the network was built again.
+  AddQueryKeyElements();
   for (const auto& [wordId, makeStop] : state.StopWords) makeStop ? MakeStopWord(wordId) : ReanimateStopWord(wordId);
+  RestoreQueryStopMarks();
+  // The query words of the step are related in the documents as a network
+  // built with them relates them (words its last build left out).
+  if (QueryWordsLeftOutOfNetwork({})) FeedNetworkAgain();
   RecountAfterStep();
   RebuildAfterStep(state.Undo);
   MarkProjectChanged();

@@ -76,6 +76,12 @@ void TIContextMS::AddWord(int32_t wordId) {
   if (wordIds_.Find(wordId) < 0) NewWordElement(wordId, 0.0f);
 }
 
+void TIContextMS::AddQueryWords(const TNNKeys& keys) {
+  for (const TNNKey& key : keys) {
+    if (key.Id >= 0 && wordIds_.Find(key.Id) < 0) NewWordElement(key.Id, 1.0f);
+  }
+}
+
 int32_t TIContextMS::FindWordElement(int32_t wordId) {
   if (IsPlaceholder(wordId)) return -1;
   return wordIds_.Find(wordId);

@@ -159,6 +159,9 @@ class TIContextMS {
   // A word element for every unregistered word of the parse result (Anchor
   // 0.0 for words marked left out, else 1.0).
   void AddWordsSearch(const TParsingText& parsingText);
+  // A word element (Anchor 1.0, as a typed query word gets from
+  // AddWordsSearch) for every unregistered id of the keys, in their order.
+  void AddQueryWords(const TNNKeys& keys);
   // Relations of one title or annotation paragraph to each other and to the
   // page of document `indexFile`.
   void AddTitleMSPage(const TParsingText& parsingText, int32_t paragraph, int32_t indexFile);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -472,6 +473,23 @@ std::string ProjectView(TKestruneSession& s) {
     const std::string& url = s.Project.Documents.at(static_cast<size_t>(id)).Url;
     out << " " << url.substr(url.rfind('/') + 1);
   }
+  // The query's keys by their readings: the language's dictionary and the
+  // word's place in it (a word added while running, and a phrase, by its
+  // text), so that two readings of one text are told apart.
+  out << "\nreadings:";
+  for (const int32_t kind : {kKindQuery, kKindExcluded}) {
+    for (const TControlKeyCell& cell : s.ContentMap.Steps().GetCurrent()[static_cast<size_t>(kind)]) {
+      const int32_t id = cell.Key.Id;
+      const TWDWord* word = id >= 0 && id < kPhraseBase ? s.WordDictionary.GetWord(id) : nullptr;
+      const int32_t local = word ? s.WordDictionary.LocalWordIndex(id) : -1;
+      out << " " << platform::Utf16ToUtf8(s.ContentMapGetKeyName(id));
+      if (local >= 0 && word->GetDictionaryID() != 0 &&
+          s.WordDictionary.GlobalWordIndex(word->GetDictionaryID(), local, false) == id) {
+        out << "/" << word->GetDictionaryID() << ":" << local;
+      }
+    }
+    out << " |";
+  }
   std::vector<std::string> words;
   for (const TKey& key : s.ContentMap.Keys()) {
     if ((key.Flags & KF_HIDDEN) == 0) words.push_back(platform::Utf16ToUtf8(key.Name) + ((key.Flags & KF_QUERY) ? "*" : ""));
@@ -513,14 +531,22 @@ struct TSecondWorld {
     }
     return ids;
   }
-  // The project saved now, as a fresh session that opens it shows it.
-  std::string Reopened() {
+  // The project saved now, as a fresh session that opens it shows it;
+  // `opened` sees that session after the open.
+  std::string Reopened(bool autoRefresh = false, const std::function<void(TSecondWorld&)>& opened = {}) {
     const std::u16string file = t.program.Dir().WFile("second.kqp");
     if (t.session->SaveProjectFile(file, false, u"") != 0) return "not saved";
-    TSecondWorld opened;
-    if (!opened.t.session->OpenProject(file)) return "not opened";
-    opened.Settle();
-    return ProjectView(*opened.t.session);
+    TSecondWorld reopened;
+    reopened.t.session->Config.Settings.AutoRefresh = autoRefresh;
+    if (!reopened.t.session->OpenProject(file)) return "not opened";
+    reopened.Settle();
+    if (opened) opened(reopened);
+    return ProjectView(*reopened.t.session);
+  }
+  // The query of the engine's last request; empty when none came.
+  std::string LastSearched() const {
+    const std::vector<test::HttpRequestRecord> requests = t.server.Requests();
+    return requests.empty() ? std::string() : PercentDecode(test::QueryParameter(requests.back(), "q"), true);
   }
   test::TLoopbackSearch t;
 };
@@ -605,13 +631,100 @@ class SessionInvariantsReopen : public ::testing::TestWithParam<uint32_t> {};
 TEST_P(SessionInvariantsReopen, ASavedProjectReopensAsTheSessionShowsIt) {
   if (!test::ShippedPresent()) GTEST_SKIP() << "no built dictionaries in " << test::ShippedFolder();
   uint32_t seed = GetParam();
-  int steps = 24;
+  int steps = 40;
   if (const char* chosen = std::getenv("KESTRUNE_INVARIANT_SEED")) seed = static_cast<uint32_t>(std::strtoul(chosen, nullptr, 10));
   if (const char* count = std::getenv("KESTRUNE_INVARIANT_STEPS")) steps = std::atoi(count);
   RunSecondSeed(seed, steps);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SessionInvariantsReopen, ::testing::Values(11u, 12u));
+// Seeds 12 and 14 restore a step past a search within 40 steps, where the
+// network is built again.
+INSTANTIATE_TEST_SUITE_P(Seeds, SessionInvariantsReopen, ::testing::Values(11u, 12u, 14u));
+
+// A word typed into the query that no document of the project holds (a
+// dictionary word, a word of no dictionary, a typo of a word the documents
+// hold), after a search and after a map click: the page lists nothing and
+// says that no document matches, live and in the project saved then and
+// opened; with "Autorefresh if no local results are found" the query is
+// searched again, live and when such a project is opened. A word one
+// document holds lists that document, live and reopened.
+TEST(SessionInvariants, ATypedWordNoDocumentHoldsListsNothing) {
+  if (!test::ShippedPresent()) GTEST_SKIP() << "no built dictionaries in " << test::ShippedFolder();
+  const struct {
+    const char* name;
+    const char16_t* word;
+  } words[] = {{"a dictionary word", u"umbrella"}, {"no word", u"qzvxtrel"}, {"a typo", u"Flushnig"}};
+  for (const auto& word : words) {
+    for (const bool afterClick : {false, true}) {
+      for (const bool autoRefresh : {false, true}) {
+        SCOPED_TRACE(std::string(word.name) + (afterClick ? ", after a click" : ", after a search") +
+                     (autoRefresh ? ", Autorefresh on" : ", Autorefresh off"));
+        TSecondWorld w;
+        ASSERT_TRUE(w.t.created);
+        TKestruneSession& s = *w.t.session;
+        s.Config.Settings.AutoRefresh = autoRefresh;
+        w.Type(u"Queens");
+        ASSERT_FALSE(s.Results.PageDocumentIds.empty());
+        if (afterClick) {
+          const std::vector<int32_t> map = w.MapWords();
+          ASSERT_FALSE(map.empty());
+          w.Click(map.front());
+          ASSERT_FALSE(s.Results.PageDocumentIds.empty()) << ProjectView(s);
+        }
+        const size_t requests = w.t.server.RequestCount();
+        w.Type(word.word);
+        // The query writes the word as the word-form store keeps it.
+        const std::string typed = platform::Utf16ToUtf8(platform::WideLowerCase(word.word));
+        if (!autoRefresh) {
+          EXPECT_NE(platform::Utf16ToUtf8(s.GetQueryText()).find(typed), std::string::npos) << ProjectView(s);
+          EXPECT_TRUE(s.Results.PageDocumentIds.empty()) << ProjectView(s);
+          EXPECT_EQ(s.Results.LastPageMode, kPageModeNoMatch);
+          EXPECT_EQ(w.t.server.RequestCount(), requests);
+          int32_t reopenedMode = -1;
+          EXPECT_EQ(w.Reopened(false, [&](TSecondWorld& o) { reopenedMode = o.t.session->Results.LastPageMode; }),
+                    ProjectView(s));
+          EXPECT_EQ(reopenedMode, kPageModeNoMatch);
+          // Opened where Autorefresh is on, the project's query is searched.
+          std::string searched;
+          w.Reopened(true, [&](TSecondWorld& o) { searched = o.LastSearched(); });
+          EXPECT_NE(searched.find(typed), std::string::npos) << searched;
+        } else {
+          // Searched again at once: the new search brings the pages that
+          // hold its other words, and its words relate to them.
+          EXPECT_GT(w.t.server.RequestCount(), requests);
+          EXPECT_NE(w.LastSearched().find(typed), std::string::npos) << w.LastSearched();
+          EXPECT_FALSE(s.Results.PageDocumentIds.empty()) << ProjectView(s);
+          EXPECT_EQ(w.Reopened(true), ProjectView(s));
+        }
+      }
+    }
+  }
+  // A word one document holds: that document, after a search and after a
+  // click, live and reopened.
+  const struct {
+    const char16_t* click;  // a map word to click first, or null
+    const char16_t* word;
+    const char16_t* title;  // of the one document listed
+  } held[] = {{nullptr, u"tennis", u"US Open"}, {u"museum", u"building", u"Museum"}};
+  for (const auto& c : held) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.word));
+    TSecondWorld w;
+    ASSERT_TRUE(w.t.created);
+    TKestruneSession& s = *w.t.session;
+    w.Type(u"Queens");
+    if (c.click) {
+      const std::vector<int32_t> map = w.MapWords();
+      const auto word = std::find_if(map.begin(), map.end(), [&](int32_t id) { return s.ContentMapGetKeyName(id) == c.click; });
+      ASSERT_NE(word, map.end()) << ProjectView(s);
+      w.Click(*word);
+    }
+    w.Type(c.word);
+    ASSERT_EQ(s.Results.PageDocumentIds.size(), 1u) << ProjectView(s);
+    EXPECT_NE(s.Project.Documents[static_cast<size_t>(s.Results.PageDocumentIds[0])].Title.find(c.title),
+              std::u16string::npos);
+    EXPECT_EQ(w.Reopened(), ProjectView(s));
+  }
+}
 
 // Fixed sequences over the second corpus: the project saved after each step
 // reopens as the session shows it; and a map word typed into the query box
@@ -628,7 +741,8 @@ TEST(SessionInvariants, ClickedTypedAndRefreshedQueriesReopenAsShown) {
       {"a click and a typed word", {"search windows", "click install", "type Linux"}},
       {"typed in lower case, then Refresh", {"search Queens", "type flushing", "refresh", "click food"}},
       {"Russian names", {"search Ангара", "type байкала", "refresh", "click вытекает"}},
-      {"a typed word no page holds, a typed phrase", {"search Queens", "type паруса", "type \"Flushing Meadows\""}},
+      {"a typed word no page holds, Undo, a typed phrase",
+       {"search Queens", "type паруса", "undo", "type \"Flushing Meadows\""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -647,11 +761,15 @@ TEST(SessionInvariants, ClickedTypedAndRefreshedQueriesReopenAsShown) {
         });
         ASSERT_NE(word, words.end()) << ProjectView(s);
         w.Click(*word);
+      } else if (step == "undo") {
+        s.BtnBackClick();
+        w.Settle();
       } else {
         s.BtnMetasearchClick();
         w.Settle();
       }
-      ASSERT_FALSE(s.Results.PageDocumentIds.empty()) << ProjectView(s);
+      // A typed word no page holds lists nothing.
+      ASSERT_EQ(s.Results.PageDocumentIds.empty(), step == "type паруса") << ProjectView(s);
       EXPECT_EQ(w.Reopened(), ProjectView(s));
     }
   }
