@@ -159,6 +159,8 @@ class TKestruneSession : public IOptionsHost {
     // engine box, and the options form's caption (the window sets it).
     bool AmazonListed = false;
     std::u16string OptionsCaption;
+    // Whether the damage the start met (settings, dictionaries) was told.
+    bool DamageTold = false;
   };
   TWindowStart WindowStart;
 
@@ -167,17 +169,21 @@ class TKestruneSession : public IOptionsHost {
   TPhraseWordDictionary WordDictionary;  // the merged dictionaries and the phrases
   TITextParsing TextParsing;             // the query and the documents
   TITextParsing ITextParsing1;           // the texts of the scopes
-  // What a query asked of the documents needs of their parse, kept by the
-  // network's last parse (FeedNetwork); emptied with the project and when
-  // the dictionaries load.
-  TITextParsing::TTextReadings DocumentReadings;
-  // The words (readings included) of the documents' tokens that the
-  // network's last build would leave out (stop words, parts of speech not
-  // processed) were they no query words, and those of them that the query
-  // words of that build took back (their tokens related as other words'):
-  // a network built with other query words relates other words.
-  std::unordered_set<int32_t> NetworkLeftOutWords;
-  std::unordered_set<int32_t> NetworkQueryWords;
+  // What the network's last build from the documents (FeedNetwork) keeps for
+  // the queries read after it; its readings are emptied with the project and
+  // when the dictionaries load.
+  struct TNetworkBuild {
+    // What a query asked of the documents needs of their parse.
+    TITextParsing::TTextReadings Readings;
+    // The words (readings included) of the documents' tokens that the build
+    // would leave out (stop words, parts of speech not processed) were they
+    // no query words, and those of them that the build's query words took
+    // back (their tokens related as other words'): a network built with
+    // other query words relates other words.
+    std::unordered_set<int32_t> LeftOutWords;
+    std::unordered_set<int32_t> QueryWords;
+  };
+  TNetworkBuild NetworkBuild;
   // The words of the dictionaries' stop lists (not the user's) that a query
   // took off the stop words; emptied when the stop lists are marked again.
   std::unordered_set<int32_t> GeneralStopWordsTakenOff;
@@ -435,7 +441,7 @@ class TKestruneSession : public IOptionsHost {
   // as the documents do. The number of documents.
   int32_t ParseWithDocuments(std::u16string_view queryText);
   // A query's text parsed as its paragraphs of the network's text read (by
-  // DocumentReadings; alone while the network holds no document) into
+  // NetworkBuild.Readings; alone while the network holds no document) into
   // `query`, whose tables are TextParsing's.
   void ParseQueryText(std::u16string_view text, TParsingText& query);
   // The keys of a document's search (its StepKeys entry); null when none.
@@ -466,7 +472,7 @@ class TKestruneSession : public IOptionsHost {
   // build's (they are no stop words there), or one of `unmarked` (words
   // that lost their stop mark since) was left out.
   bool QueryWordsLeftOutOfNetwork(const std::unordered_set<int32_t>& unmarked);
-  // The dictionary words of the query keys' texts among NetworkLeftOutWords.
+  // The dictionary words of the query keys' texts among NetworkBuild.LeftOutWords.
   std::unordered_set<int32_t> QueryKeyWordsLeftOut();
   // After a step is restored: the words of the dictionaries' stop lists that
   // a query took off are stop words again unless the step's keys name them,
@@ -985,7 +991,6 @@ class TKestruneSession : public IOptionsHost {
   };
   TBuilderSources sources_{&TextParsing, &ContentMap, &WordDictionary, &FormsStore, &Project.Scope};
   bool createFailed_ = false;
-  bool startDamageTold_ = false;
   // What the last LoadDictionaries put into the word dictionary: each file
   // with its size and change time, the word count after the load and a
   // digest of the words' flags (the stop-word mark left out). While all of
@@ -1012,7 +1017,7 @@ class TKestruneSession : public IOptionsHost {
   // paragraphs, its words no stop words, kept as StepKeys entry
   // `stepKeysEntry` (none when outside the list).
   void SetQueryKeysFromFeed(TParsingText& query, TParsingText& parse, int32_t stepKeysEntry);
-  // NetworkLeftOutWords from the parse's first `paragraphs` paragraphs (the
+  // NetworkBuild.LeftOutWords from the parse's first `paragraphs` paragraphs (the
   // documents').
   void NoteLeftOutWords(const TParsingText& parse, int32_t paragraphs);
   // Undo and Redo: the project and the map restored from the step reached,

@@ -92,7 +92,7 @@ void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
   }
   WordDictionary.ClearPhrase();
   WordDictionary.FreePhraseIndex();
-  DocumentReadings = TITextParsing::TTextReadings();
+  NetworkBuild.Readings = TITextParsing::TTextReadings();
   IIndexer1.Clear();
   WordDictionary.ClearPhrase();
   Config.ActiveIndexPaths.clear();

@@ -65,8 +65,8 @@ void TKestruneSession::CheckLanguageDictionary() {
 }
 
 void TKestruneSession::TellStartDamage() {
-  if (startDamageTold_) return;
-  startDamageTold_ = true;
+  if (WindowStart.DamageTold) return;
+  WindowStart.DamageTold = true;
   const TMessageStrings& m = MessageStrings;
   if (!Config.DamagedSettingsCopy.empty()) {
     ShowMessage(m.smSettingsDamaged + u"\n" + Config.DamagedSettingsCopy, m.smMes,

@@ -113,7 +113,7 @@ int32_t TKestruneSession::ParseWithDocuments(std::u16string_view queryText) {
   // parser see it otherwise, each part is parsed by itself and one that is
   // not a single paragraph becomes ". ".
   std::u16string text = joined();
-  TextParsing.ParseWithQuery(text, queryStart, &DocumentReadings);
+  TextParsing.ParseWithQuery(text, queryStart, &NetworkBuild.Readings);
   if (TextParsing.ParsingText().ParagraphCount != expected) {
     LogFile.Log("FeedNetwork: " + std::to_string(TextParsing.ParsingText().ParagraphCount) + " paragraphs for " +
                     std::to_string(expected) + " parts; the parts are checked one by one",
@@ -123,7 +123,7 @@ int32_t TKestruneSession::ParseWithDocuments(std::u16string_view queryText) {
       if (TextParsing.ParsingText().ParagraphCount != 1) part = u". \r\n\r\n";
     }
     text = joined();
-    TextParsing.ParseWithQuery(text, queryStart, &DocumentReadings);
+    TextParsing.ParseWithQuery(text, queryStart, &NetworkBuild.Readings);
   }
   return documentCount;
 }
@@ -134,8 +134,8 @@ void TKestruneSession::ParseQueryText(std::u16string_view text, TParsingText& qu
     query = TextParsing.ParsingText();
     return;
   }
-  if (DocumentReadings.Valid) {
-    TextParsing.ParseQueryOf(DocumentReadings, FeedPart(text));
+  if (NetworkBuild.Readings.Valid) {
+    TextParsing.ParseQueryOf(NetworkBuild.Readings, FeedPart(text));
     query = TextParsing.ParsingText();
     return;
   }
@@ -173,7 +173,7 @@ void TKestruneSession::FeedNetwork(std::u16string_view queryText, TFeedReason re
       // parsed again when the documents left it out.
       NoteLeftOutWords(parse, 3 * documentCount);
       const bool again = std::any_of(Entry.UnmarkedWords.begin(), Entry.UnmarkedWords.end(),
-                                     [this](int32_t id) { return NetworkLeftOutWords.count(id) != 0; });
+                                     [this](int32_t id) { return NetworkBuild.LeftOutWords.count(id) != 0; });
       if (again) {
         // The same text makes the same paragraphs.
         ParseWithDocuments(queryText);
@@ -224,7 +224,7 @@ void TKestruneSession::FeedNetwork(std::u16string_view queryText, TFeedReason re
 
   // 7.-8. The network: each document's three paragraphs, then the scopes'
   // words.
-  NetworkQueryWords = QueryKeyWordsLeftOut();
+  NetworkBuild.QueryWords = QueryKeyWordsLeftOut();
   Entry.UnmarkedWords.clear();
   IContextMS1.Clear();
   const TNNKeys noKeys;
@@ -352,7 +352,7 @@ void TKestruneSession::UnstopQueryWords(const TNNKeys& keys, TParsingText& parse
 }
 
 void TKestruneSession::NoteLeftOutWords(const TParsingText& parse, int32_t paragraphs) {
-  NetworkLeftOutWords.clear();
+  NetworkBuild.LeftOutWords.clear();
   if (!parse.Words || !parse.Sentences || !parse.Paragraphs) return;
   paragraphs = std::min(paragraphs, parse.ParagraphCount);
   for (int32_t p = 0; p < paragraphs; ++p) {
@@ -362,9 +362,9 @@ void TKestruneSession::NoteLeftOutWords(const TParsingText& parse, int32_t parag
       for (int32_t w = 0; w < sentence.WordCount; ++w) {
         const TParsingWord& word = parse.Word(sentence.FirstWord + w);
         if ((word.Flags & TParsingWord::kLeftOut) == 0) continue;
-        NetworkLeftOutWords.insert(word.WordId);
+        NetworkBuild.LeftOutWords.insert(word.WordId);
         for (int32_t v = 0; v < word.VariantCount && parse.Variants; ++v) {
-          NetworkLeftOutWords.insert(parse.Variant(word.FirstVariant + v).WordIndex);
+          NetworkBuild.LeftOutWords.insert(parse.Variant(word.FirstVariant + v).WordIndex);
         }
       }
     }
@@ -380,7 +380,7 @@ std::unordered_set<int32_t> TKestruneSession::QueryKeyWordsLeftOut() {
     TWordVariant hit;
     if (text.empty() || WordDictionary.FindFirst(platform::WideLowerCase(text), hit, 0) <= 0) continue;
     for (int32_t id = hit.WordIndex; id >= 0; id = WordDictionary.FindNext(hit)) {
-      if (NetworkLeftOutWords.count(id) != 0) words.insert(id);
+      if (NetworkBuild.LeftOutWords.count(id) != 0) words.insert(id);
     }
   }
   return words;
@@ -388,9 +388,9 @@ std::unordered_set<int32_t> TKestruneSession::QueryKeyWordsLeftOut() {
 
 bool TKestruneSession::QueryWordsLeftOutOfNetwork(const std::unordered_set<int32_t>& unmarked) {
   for (const int32_t id : unmarked) {
-    if (NetworkLeftOutWords.count(id) != 0) return true;
+    if (NetworkBuild.LeftOutWords.count(id) != 0) return true;
   }
-  return QueryKeyWordsLeftOut() != NetworkQueryWords;
+  return QueryKeyWordsLeftOut() != NetworkBuild.QueryWords;
 }
 
 void TKestruneSession::HideSiteDocuments(std::string_view site) { HideDocumentsOfSites({std::string(site)}); }
