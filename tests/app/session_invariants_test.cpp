@@ -796,5 +796,50 @@ TEST(SessionInvariants, ClickedTypedAndRefreshedQueriesReopenAsShown) {
   }
 }
 
+// A word typed into the query after a search, or typed and then a map word
+// clicked, whose keys must be read from the whole query as the documents read
+// it: a stop word the documents left out of the network (English and
+// Russian, alone and among other words), and a word whose reading
+// among the dictionaries the documents decide ("in" read as English, not as
+// the typed text alone reads it). Live, the network and the keys are those
+// the saved project builds when it is opened: the same readings and the same
+// map words.
+TEST(SessionInvariants, TypedQueryKeysReadAsTheDocumentsReadThem) {
+  if (!test::ShippedPresent()) GTEST_SKIP() << "no built dictionaries in " << test::ShippedFolder();
+  // Steps: "search <text>" and "type <text>" through the query box, "click
+  // <map word>".
+  const std::vector<std::vector<std::string>> cases = {
+      {"search Queens", "type the"},
+      {"search Queens", "type in"},
+      {"search Queens", "type food in Flushing"},
+      {"search Windows", "type the printer"},
+      {"search Queens", "type the", "click food"},
+      {"search Ангара", "type и"},
+  };
+  for (const auto& c : cases) {
+    TSecondWorld w;
+    ASSERT_TRUE(w.t.created);
+    TKestruneSession& s = *w.t.session;
+    std::string trail;
+    for (const std::string& step : c) {
+      trail += (trail.empty() ? "" : ", ") + step;
+      SCOPED_TRACE(trail);
+      const std::string argument = step.substr(step.find(' ') + 1);
+      if (step.rfind("click ", 0) == 0) {
+        const std::vector<int32_t> words = w.MapWords();
+        const auto word = std::find_if(words.begin(), words.end(), [&](int32_t id) {
+          return s.ContentMapGetKeyName(id) == platform::Utf8ToUtf16(argument);
+        });
+        ASSERT_NE(word, words.end()) << ProjectView(s);
+        w.Click(*word);
+      } else {
+        w.Type(platform::Utf8ToUtf16(argument));
+      }
+      ASSERT_FALSE(s.Results.PageDocumentIds.empty()) << ProjectView(s);
+      EXPECT_EQ(w.Reopened(), ProjectView(s));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrune

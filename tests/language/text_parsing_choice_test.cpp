@@ -5,7 +5,9 @@
 // word gives way to a common word of its dictionary when the token is not
 // capitalised, and then leaves the token to that word's language; a query
 // asked of a text gives it no vote and reads as most of its tokens of the
-// same text. Both counter modes (ParallelWorking off and on).
+// same text, and counts for none of the text's word frequencies (the
+// document's variant weights are those of the document alone). Both counter
+// modes (ParallelWorking off and on).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -253,6 +255,55 @@ TEST_P(TextParsingChoice, AQueryGivesTheTextNoVoteAndReadsAsItsTokens) {
   const std::u16string text = u"Queens fight. The young Queens fight.. \r\n\r\nqueens. \r\n\r\n";
   ASSERT_EQ(parser.Parse(text), 0);
   EXPECT_EQ(Reading(text, u"queens", 0), "queen [9] /1");
+}
+
+// A query asked of a text is no occurrence of the text's words: the
+// document's tokens keep the readings and the variant weights they have when
+// the document is parsed alone, whether the query names a word of theirs
+// often, in another form, or in another case.
+TEST_P(TextParsingChoice, AQueryCountsForNoneOfTheTextsWordFrequencies) {
+  // Every token before the end: its text, reading and variants' weights.
+  auto tokens = [&](std::u16string_view text, size_t end) {
+    std::vector<std::string> out;
+    const TParsingText& r = parser.ParsingText();
+    for (int32_t w = 0; w < r.WordCount; ++w) {
+      const TParsingWord& word = r.Word(w);
+      const size_t at = static_cast<size_t>(word.Start) - 1;
+      if (at >= end || word.VariantCount == 0) continue;
+      std::string line = Utf16ToUtf8(std::u16string(text.substr(at, word.Length))) + " " +
+                         std::to_string(word.WordId) + "/" + std::to_string(word.Form) + ":";
+      for (int32_t v = 0; v < word.VariantCount; ++v) {
+        const TWordVariant& variant = r.Variant(word.FirstVariant + v);
+        line += " " + std::to_string(variant.WordIndex) + "/" + std::to_string(variant.Form) + "=" +
+                std::to_string(variant.Weight);
+      }
+      out.push_back(line);
+    }
+    return out;
+  };
+  const struct {
+    const char16_t* document;
+    const char16_t* query;
+  } rows[] = {
+      // The query names a reading of a document's token, again and again.
+      {u"The young queens fight. The old Queens fight.", u"queen queen queen queen"},
+      {u"The young queens fight. The old Queens fight.", u"queens queens queens"},
+      {u"The young Queens fight. We saw the young Queens.", u"queens"},
+      // Another language's reading of the document's token.
+      {u"The mites live on the bees. The tide tables live on the hive.", u"les mites les tables"},
+      {u"Les mites sont sur la laine. Les tables sont sur la laine.", u"mite table mite table"},
+      // A word the query gives in another form than the document.
+      {u"The fields hang on the field. The jars live.", u"field field fields jar jars"},
+  };
+  for (const auto& row : rows) {
+    const std::u16string document = std::u16string(row.document) + u". \r\n\r\n";
+    ASSERT_EQ(parser.Parse(document), 0);
+    const std::vector<std::string> alone = tokens(document, document.size());
+    ASSERT_FALSE(alone.empty());
+    const std::u16string text = document + row.query + u". \r\n\r\n";
+    ASSERT_EQ(parser.ParseWithQuery(text, document.size()), 0);
+    EXPECT_EQ(tokens(text, document.size()), alone) << Utf16ToUtf8(text);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ParallelWorking, TextParsingChoice, ::testing::Bool());
