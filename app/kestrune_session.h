@@ -29,6 +29,7 @@
 // One session per program run, used on the user-interface thread.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -40,6 +41,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -182,6 +184,12 @@ class TKestruneSession : public IOptionsHost {
     // other query words relates other words.
     std::unordered_set<int32_t> LeftOutWords;
     std::unordered_set<int32_t> QueryWords;
+    // The threads that insert the documents' relations (1: one pass on the
+    // session's thread); the network comes out the same with any number.
+    int32_t Threads = DefaultThreads();
+    static int32_t DefaultThreads() {
+      return static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    }
   };
   TNetworkBuild NetworkBuild;
   // The words of the dictionaries' stop lists (not the user's) that a query

@@ -227,16 +227,19 @@ void TKestruneSession::FeedNetwork(std::u16string_view queryText, TFeedReason re
   NetworkBuild.QueryWords = QueryKeyWordsLeftOut();
   Entry.UnmarkedWords.clear();
   IContextMS1.Clear();
-  const TNNKeys noKeys;
+  std::vector<TIContextMS::TPageFeed> pages(static_cast<size_t>(documentCount));
   for (int32_t j = 0; j < documentCount; ++j) {
     const TMetaSearchList& document = Project.Documents[static_cast<size_t>(j)];
-    IContextMS1.AddFile(j);
+    TIContextMS::TPageFeed& page = pages[static_cast<size_t>(j)];
+    page.File = j;
     if (3 * j + 2 >= paragraphs) continue;
-    IContextMS1.AddTitleMSPage(parse, 3 * j, j);
-    IContextMS1.AddAnnotateMSPage(parse, 3 * j + 1, j);
-    const TNNKeys* keys = DocumentQueryKeys(document);
-    IContextMS1.AddUrlMSPage(parse, 3 * j + 2, j, keys ? *keys : noKeys, PageWeight(document.Position));
+    page.Title = 3 * j;
+    page.Annotation = 3 * j + 1;
+    page.Address = 3 * j + 2;
+    page.Words = DocumentQueryKeys(document);
+    page.Weight = PageWeight(document.Position);
   }
+  IContextMS1.AddPages(parse, pages, NetworkBuild.Threads);
   for (int32_t k = 0; k < Project.Scope.Count(); ++k) {
     for (int32_t i = 0; i < Project.Scope.GetIncludedCount(k); ++i) IContextMS1.AddWord(Project.Scope.GetIncludedKey(k, i).Id);
     for (int32_t i = 0; i < Project.Scope.GetExcludedCount(k); ++i) IContextMS1.AddWord(Project.Scope.GetExcludedKey(k, i).Id);

@@ -10,12 +10,14 @@
 
 #include "app/kestrune_session.h"
 #include "app/options_model.h"
+#include "app/page_commands.h"
 #include "core/log_file.h"
 #include "core/message.h"
 #include "core/message_strings.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
+#include "search/page_command_hosts.h"
 
 namespace kestrune {
 
@@ -97,7 +99,11 @@ TProjectFileParts TKestruneSession::ProjectFileParts() {
   };
   parts.LoadForms = [this](TStream& stream) { return FormsStore.LoadFromStream(stream) == 0; };
   parts.DictionaryChanged = [this](const TProjectDictionary& d) { return DictionaryFileChanged(d); };
-  parts.Refused = [this](std::string_view url) { return IsCommandAddress(url); };
+  // The page's addresses as IsCommandAddress reads them; the template folder
+  // and the engine stay while the file is read.
+  parts.Refused = [context = PageUrlContext()](std::string_view url) {
+    return AddressHasPageCommandHost(url) || IsLocalPageCommand(ClassifyPageUrl(url, context).Row);
+  };
   parts.Log = [](std::string_view line) { LogFile.Log(std::string(line)); };
   return parts;
 }

@@ -25,6 +25,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -272,27 +274,48 @@ void PrintSessionOpen(int32_t documents, double& perDocumentAtFirstSize) {
     return;
   }
   // More runs for the smaller projects, whose figures the larger ones are
-  // held against. Each run is timed whole, wall and CPU: the medians.
+  // held against. Each run is timed whole, wall and CPU: the medians. The
+  // network built by one thread (as before) and by the machine's threads,
+  // side by side; the network files of both are compared byte for byte.
   const int runs = std::clamp(50000 / documents, 5, 21);
   bool loaded = true;
-  std::vector<double> walls, cpus;
-  const int64_t readBefore = s.DictionaryFilesRead();
-  for (int run = 0; run < runs; ++run) {
-    const double c0 = CpuNow();
-    const auto t0 = std::chrono::steady_clock::now();
-    const bool opened = s.OpenProjectFile(file) == TProjectOpen::Loaded;
-    walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    cpus.push_back((CpuNow() - c0) / 1e6);
-    loaded = opened && s.Project.Documents.size() == static_cast<size_t>(documents) && loaded;
-  }
   auto median = [](std::vector<double> v) {
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
     return v[v.size() / 2];
   };
-  const double open = median(walls), cpu = median(cpus);
-  std::printf("Session open of %d documents of real text (%s): %.1f ms wall, %.1f ms CPU; dictionary files read "
-              "during the opens: %lld (target <= %s ms: %s)\n",
-              documents, loaded ? "loaded" : "FAILED", open, cpu,
+  auto measure = [&](int32_t threads, double& wall, double& cpu, std::string& network) {
+    s.NetworkBuild.Threads = threads;
+    std::vector<double> walls, cpus;
+    for (int run = 0; run < runs; ++run) {
+      const double c0 = CpuNow();
+      const auto t0 = std::chrono::steady_clock::now();
+      const bool opened = s.OpenProjectFile(file) == TProjectOpen::Loaded;
+      walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      cpus.push_back((CpuNow() - c0) / 1e6);
+      loaded = opened && s.Project.Documents.size() == static_cast<size_t>(documents) && loaded;
+    }
+    wall = median(walls);
+    cpu = median(cpus);
+    network.clear();
+    const std::string base = root + "network" + std::to_string(threads);
+    if (s.IContextMS1.Save(platform::Utf8ToUtf16(base + ".inn")) != 0) return;
+    for (const char* extension : {".inn", ".anw", ".anf"}) {
+      std::ifstream in(base + extension, std::ios::binary);
+      network.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      network += '|';
+    }
+  };
+  const int64_t readBefore = s.DictionaryFilesRead();
+  double oneWall = 0, oneCpu = 0, open = 0, cpu = 0;
+  std::string oneNetwork, network;
+  const int32_t threads = TKestruneSession::TNetworkBuild::DefaultThreads();
+  measure(1, oneWall, oneCpu, oneNetwork);
+  measure(threads, open, cpu, network);
+  std::printf("Session open of %d documents of real text (%s): %.1f ms wall, %.1f ms CPU with %d threads; one thread "
+              "%.1f ms wall, %.1f ms CPU (%.2f times); network files %s; dictionary files read during the opens: "
+              "%lld (target <= %s ms: %s)\n",
+              documents, loaded ? "loaded" : "FAILED", open, cpu, threads, oneWall, oneCpu, oneWall / open,
+              network == oneNetwork && !network.empty() ? "identical" : "DIFFER",
               static_cast<long long>(s.DictionaryFilesRead() - readBefore),
               documents >= 50000 ? "2000" : documents >= 10000 ? "400" : "-",
               documents >= 50000 ? Met(open <= 2000) : documents >= 10000 ? Met(open <= 400) : "-");
@@ -365,8 +388,8 @@ void PrintFirstOpen() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
   double openAtFirstSize = 0, plainAtFirstSize = 0, sessionAtFirstSize = 0;
+  benchmark::RunSpecifiedBenchmarks();
   for (const int32_t documents : kSizes) PrintSummary(documents, openAtFirstSize, plainAtFirstSize);
   PrintFirstOpen();
   for (const int32_t documents : kSizes) PrintSessionOpen(documents, sessionAtFirstSize);

@@ -170,6 +170,25 @@ class TIContextMS {
   // page relations become `weight`.
   void AddUrlMSPage(const TParsingText& parsingText, int32_t paragraph, int32_t indexFile, const TNNKeys& words,
                     float weight);
+  // One document of AddPages: its file id, the paragraphs of its title,
+  // annotation and address (Title -1: the document gets its page only), its
+  // word list (none when null) and the word list's page weight.
+  struct TPageFeed {
+    int32_t File = -1;
+    int32_t Title = -1;
+    int32_t Annotation = -1;
+    int32_t Address = -1;
+    const TNNKeys* Words = nullptr;
+    float Weight = 0.0f;
+  };
+  // For each document in order, AddFile and then, unless its Title is -1,
+  // AddTitleMSPage, AddAnnotateMSPage and AddUrlMSPage. On a network that
+  // holds no relation yet, more than one thread make the same network bit for
+  // bit: the elements are made first, in the order the calls make them; then
+  // each thread walks every relation in that order and inserts the ones whose
+  // source element is its own. Both directions of a relation hold one weight,
+  // so each side grows its own copy as the other does.
+  void AddPages(const TParsingText& parsingText, const std::vector<TPageFeed>& documents, int32_t threads);
 
   // ---- look-ups ----
   // The word element of a word id; -1 when the id is not registered.
@@ -273,6 +292,11 @@ class TIContextMS {
   int32_t BuildingPage(int32_t indexFile);
   void AddParagraphRelations(const TParsingText& parsingText, int32_t paragraph, int32_t indexFile,
                              float pageWeight);
+  // AddPages with its elements made first and its relations inserted by
+  // `threads` threads.
+  void AddPagesInParallel(const TParsingText& parsingText, const std::vector<TPageFeed>& documents, int32_t threads);
+  // True when no word or page element holds a relation.
+  bool HoldsNoRelation() const;
   int32_t CountingKeyWords(const TNNKeys& keyWords);
   // Text of a word for the log: the dictionary's word, or the id.
   std::string WordText(int32_t wordId, bool& fromDictionary);

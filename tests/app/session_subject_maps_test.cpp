@@ -37,53 +37,10 @@ namespace {
 
 using platform::Utf16ToUtf8;
 using platform::Utf8ToUtf16;
+using test::TManualEngine;
 
 constexpr double kMaxGeneralShare = 15.0;  // per cent of a language's map words
 constexpr int kLinks = 50;
-
-// The engine: the manual items of the language that hold a word beginning
-// with one of the query's prefixes, in the manuals' order.
-class TManualEngine {
- public:
-  TManualEngine(test::LoopbackHttpServer& server, const std::string& base) {
-    for (const char* language : {"en", "ru"}) items_[language] = test::ManualItems(language, base);
-    server.Route("/search", [this](const test::HttpRequestRecord& r) { return Answer(r.query); });
-  }
-  void Match(const std::string& language, std::vector<std::u16string> prefixes) {
-    std::lock_guard lock(mutex_);
-    language_ = language;
-    prefixes_ = std::move(prefixes);
-  }
-  size_t Items(const std::string& language) const { return items_.at(language).size(); }
-
- private:
-  test::HttpReply Answer(const std::string& query) {
-    auto parameter = [&query](const std::string& name, int otherwise) {
-      const size_t at = query.find(name);
-      return at == std::string::npos ? otherwise : std::atoi(query.c_str() + at + name.size());
-    };
-    std::vector<test::ResultItem> matched;
-    {
-      std::lock_guard lock(mutex_);
-      for (const test::TManualItem& item : items_[language_]) {
-        if (std::any_of(prefixes_.begin(), prefixes_.end(),
-                        [&](const std::u16string& p) { return test::HasWordStarting(item.lower, p); })) {
-          matched.push_back(item.item);
-        }
-      }
-    }
-    const int total = static_cast<int>(matched.size());
-    const int start = std::clamp(parameter("start=", 1), 1, total + 1);
-    const int count = std::max(0, std::min(parameter("n=", 10), total - start + 1));
-    return test::HttpReply::Html(test::WriteResultPage(
-        std::vector<test::ResultItem>(matched.begin() + (start - 1), matched.begin() + (start - 1 + count))));
-  }
-
-  std::mutex mutex_;
-  std::string language_ = "en";
-  std::vector<std::u16string> prefixes_;
-  std::map<std::string, std::vector<test::TManualItem>> items_;
-};
 
 struct TQuery {
   const char* text;

@@ -13,10 +13,12 @@
 #include <hunspell/hunspell.hxx>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "tests/support/loopback_http_server.h"
 #include "tests/support/result_pages.h"
 
 namespace kestrune::test {
@@ -281,5 +284,50 @@ inline std::set<std::string> GeneralWords(const std::string& path, const std::st
   }
   return words;
 }
+
+// The engine: the manual items of the language that hold a word beginning
+// with one of the query's prefixes, in the manuals' order.
+class TManualEngine {
+ public:
+  TManualEngine(LoopbackHttpServer& server, const std::string& base) {
+    for (const char* language : {"en", "ru"}) items_[language] = ManualItems(language, base);
+    server.Route("/search", [this](const HttpRequestRecord& r) { return Answer(r.query); });
+  }
+  void Match(const std::string& language, std::vector<std::u16string> prefixes) {
+    std::lock_guard lock(mutex_);
+    language_ = language;
+    prefixes_ = std::move(prefixes);
+  }
+  size_t Items(const std::string& language) const { return items_.at(language).size(); }
+  const std::vector<TManualItem>& ItemsOf(const std::string& language) const { return items_.at(language); }
+
+ private:
+  HttpReply Answer(const std::string& query) {
+    auto parameter = [&query](const std::string& name, int otherwise) {
+      const size_t at = query.find(name);
+      return at == std::string::npos ? otherwise : std::atoi(query.c_str() + at + name.size());
+    };
+    std::vector<ResultItem> matched;
+    {
+      std::lock_guard lock(mutex_);
+      for (const TManualItem& item : items_[language_]) {
+        if (std::any_of(prefixes_.begin(), prefixes_.end(),
+                        [&](const std::u16string& p) { return HasWordStarting(item.lower, p); })) {
+          matched.push_back(item.item);
+        }
+      }
+    }
+    const int total = static_cast<int>(matched.size());
+    const int start = std::clamp(parameter("start=", 1), 1, total + 1);
+    const int count = std::max(0, std::min(parameter("n=", 10), total - start + 1));
+    return HttpReply::Html(WriteResultPage(
+        std::vector<ResultItem>(matched.begin() + (start - 1), matched.begin() + (start - 1 + count))));
+  }
+
+  std::mutex mutex_;
+  std::string language_ = "en";
+  std::vector<std::u16string> prefixes_;
+  std::map<std::string, std::vector<TManualItem>> items_;
+};
 
 }  // namespace kestrune::test
