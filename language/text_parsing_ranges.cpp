@@ -1,0 +1,301 @@
+// TITextParsing: a large text read in ranges of paragraphs by several
+// threads, and the ranges' tokens placed into the result in text order.
+//
+// What a token reads as depends on its text and on the dictionary's words;
+// while a parse runs the dictionary only gains words, each added with a text
+// and no lexeme, and such a word changes the readings of the texts equal to
+// its own when letter case is folded, and of no other (the look-up memo
+// relies on the same). So the workers look every distinct text up once in
+// the dictionary as it was before the parse, without changing it; the
+// placing, in text order, takes those readings for every token whose text
+// folds like no word added so far, and looks the others up as a single pass
+// does (adding the words the dictionary lacks), and so makes the same words,
+// in the same order, with the same ids.
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "language/text_parsing.h"
+#include "language/word_lookup_memo.h"
+
+namespace kestrune {
+
+void TITextParsing::TRangeWork::Clear() {
+  SentenceCounts.clear();
+  Sentences.clear();
+  Entries.clear();
+  Texts.clear();
+  Chars.clear();
+  Readings.clear();
+  Ids.clear();
+}
+
+bool TITextParsing::ParseInRanges(int32_t& paragraphCount) {
+  if (threads_ <= 1 || length_ < parallelThreshold_) return false;
+  // The paragraphs, as the single pass meets them.
+  paragraphs_.clear();
+  const size_t lineCount = lines_.size();
+  bool inQuery = false;
+  for (size_t k = 0; k < lineCount;) {
+    if (lines_[k].Blank()) {
+      ++k;
+      continue;
+    }
+    if (lines_[k].Start >= queryPosition_) inQuery = true;
+    size_t last = k;
+    while (last + 1 < lineCount && !lines_[last + 1].Blank() && !lines_[last + 1].ParagraphStart) ++last;
+    paragraphs_.push_back({static_cast<int32_t>(k), static_cast<int32_t>(last), inQuery});
+    k = last + 1;
+  }
+  const size_t count = paragraphs_.size();
+  const size_t most = std::min(static_cast<size_t>(threads_), count);
+  if (most < 2 || !dictionary_->PrepareConcurrentSearch()) return false;
+
+  // Ranges of about equal length: range r begins at the first paragraph that
+  // begins r/most of the way through the text or later.
+  const int64_t origin = lines_[static_cast<size_t>(paragraphs_.front().First)].Start;
+  const int64_t total = int64_t{lines_[static_cast<size_t>(paragraphs_.back().Last)].End} - origin + 1;
+  std::vector<size_t> cuts{0};
+  for (size_t p = 1; p < count && cuts.size() < most; ++p) {
+    const int64_t before = lines_[static_cast<size_t>(paragraphs_[p].First)].Start - origin;
+    if (before * static_cast<int64_t>(most) >= total * static_cast<int64_t>(cuts.size())) cuts.push_back(p);
+  }
+  cuts.push_back(count);
+  const size_t ranges = cuts.size() - 1;
+  while (ranges_.size() < ranges) ranges_.push_back(std::make_unique<TRangeWork>());
+  while (workers_.size() + 1 < ranges) workers_.push_back(std::make_unique<TITextParsing>());
+
+  // Range 0 is read here, the others on threads of their own; a range whose
+  // thread cannot start is read here too.
+  std::vector<std::exception_ptr> failures(ranges);
+  std::vector<std::thread> threads;
+  std::vector<size_t> here{0};
+  for (size_t r = 1; r < ranges; ++r) {
+    TITextParsing& worker = *workers_[r - 1];
+    worker.TakeSettings(*this);
+    auto read = [this, &worker, &cuts, &failures, r] {
+      try {
+        worker.ReadRange(*this, cuts[r], cuts[r + 1], *ranges_[r]);
+      } catch (...) {
+        failures[r] = std::current_exception();
+      }
+    };
+    try {
+      threads.emplace_back(read);
+    } catch (const std::system_error&) {
+      here.push_back(r);
+    }
+  }
+  for (const size_t r : here) {
+    try {
+      TITextParsing& reader = r == 0 ? *this : *workers_[r - 1];
+      reader.ReadRange(*this, cuts[r], cuts[r + 1], *ranges_[r]);
+    } catch (...) {
+      failures[r] = std::current_exception();
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+
+  // The placing, in text order.
+  addedTexts_.clear();
+  addedFollowed_ = dictionary_->Count();
+  addedAny_ = false;
+  int32_t paragraph = 0;
+  for (size_t r = 0; r < ranges; ++r) {
+    PlaceRange(cuts[r], *ranges_[r], paragraph);
+    // A large text's tables are not kept for the next parse.
+    ranges_[r] = std::make_unique<TRangeWork>();
+  }
+  addedTexts_.clear();
+  paragraphCount = paragraph;
+  return true;
+}
+
+void TITextParsing::ReadRange(const TITextParsing& owner, size_t first, size_t end, TRangeWork& work) {
+  work.Clear();
+  const std::vector<TParagraphLines>& paragraphs = owner.paragraphs_;
+  // A worker copies the range's lines; the owner reads its own.
+  int32_t base = 0;
+  if (this != &owner) {
+    text_ = owner.text_;
+    length_ = owner.length_;
+    base = paragraphs[first].First;
+    lines_.assign(owner.lines_.begin() + base, owner.lines_.begin() + paragraphs[end - 1].Last + 1);
+  }
+  for (size_t p = first; p < end; ++p) {
+    const TParagraphLines& lines = paragraphs[p];
+    inQuery_ = lines.InQuery;
+    JoinParagraph(static_cast<size_t>(lines.First - base), static_cast<size_t>(lines.Last - base));
+    mapCursor_ = 0;
+    const size_t before = work.Sentences.size();
+    int32_t pos = 0;
+    while (pos != used_) {
+      const int32_t start = pos;
+      while (!FindSentenceEnd(pos)) {
+      }
+      ReadRangeSentence(start, pos, work);
+    }
+    work.SentenceCounts.push_back(static_cast<uint32_t>(work.Sentences.size() - before));
+  }
+  inQuery_ = false;
+  used_ = 0;
+  mapCount_ = 0;
+  if (this != &owner) {
+    text_ = nullptr;
+    length_ = 0;
+    lines_.clear();
+  }
+}
+
+void TITextParsing::ReadRangeSentence(int32_t s0, int32_t e0, TRangeWork& work) {
+  TRangeWork::TSentence sentence;
+  sentence.Start = MapPosition(s0) + 1;
+  sentence.FirstEntry = static_cast<uint32_t>(work.Entries.size());
+  CollectTokens(s0, e0);
+  // The entry of one token; 0 when the token is dropped.
+  auto add = [this, &work](int32_t bp, int32_t length) -> uint16_t {
+    TTokenForm token;
+    if (!ReadToken(bp, length, token)) return 0;
+    TRangeWork::TEntry entry;
+    entry.Text = RangeText(token.Text, work);
+    entry.Start = token.Start;
+    entry.Length = token.Length;
+    entry.Flags = token.Flags;
+    entry.LanguageWord = token.LanguageWord;
+    entry.Spanned = token.Spanned;
+    work.Entries.push_back(entry);
+    return 1;
+  };
+  for (const TToken& token : tokens_) {
+    if (token.Hyphen == 0) {
+      add(token.Start, token.End - token.Start + 1);
+      continue;
+    }
+    // Both ways of reading a hyphenated token; the placing chooses.
+    LowerWholeToken(token);
+    const size_t mark = work.Entries.size();
+    TRangeWork::TEntry hyphen;
+    hyphen.Hyphen = true;
+    hyphen.Text = RangeText(lookup_, work);
+    work.Entries.push_back(hyphen);
+    // The parts' spans are read from where the whole token's began.
+    const int32_t cursor = mapCursor_;
+    const uint16_t whole = add(token.Start, token.End - token.Start + 1);
+    mapCursor_ = cursor;
+    uint16_t parts = add(token.Start, token.Hyphen - token.Start);
+    parts += add(token.Hyphen, 1);
+    parts += add(token.Hyphen + 1, token.End - token.Hyphen);
+    work.Entries[mark].Start = whole;
+    work.Entries[mark].Length = parts;
+  }
+  sentence.EntryCount = static_cast<uint32_t>(work.Entries.size() - sentence.FirstEntry);
+  sentence.Length = MapPosition(e0) - sentence.Start + 1;
+  work.Sentences.push_back(sentence);
+}
+
+int32_t TITextParsing::RangeText(std::u16string_view text, TRangeWork& work) {
+  if (const auto known = work.Ids.find(text); known != work.Ids.end()) return known->second;
+  const int32_t id = static_cast<int32_t>(work.Texts.size());
+  TRangeWork::TText entry;
+  entry.First = static_cast<uint32_t>(work.Chars.size());
+  entry.Length = static_cast<uint32_t>(text.size());
+  work.Chars.append(text);
+  entry.Hash = TWordLookupMemo::FoldedHash(TIWordDictionary::StorableText(text));
+  entry.Found = dictionary_->SearchConcurrent(text, variants_, scratch_, stemHeads_);
+  entry.FirstReading = static_cast<uint32_t>(work.Readings.size());
+  if (entry.Found > 0) work.Readings.insert(work.Readings.end(), variants_.begin(), variants_.begin() + entry.Found);
+  work.Texts.push_back(entry);
+  work.Ids.emplace(text, id);
+  return id;
+}
+
+bool TITextParsing::AddedSince(uint64_t hash) {
+  const int32_t count = dictionary_->Count();
+  if (count < addedFollowed_) {
+    addedAny_ = true;
+    addedFollowed_ = count;
+  }
+  for (; addedFollowed_ < count; ++addedFollowed_) {
+    const TWDWord* word = dictionary_->GetWord(addedFollowed_);
+    const std::u16string text = word != nullptr ? word->GetStoredText() : std::u16string();
+    // A word without text, or of a lexeme, may change any reading.
+    if (text.empty() || word->GetGroup() >= 0) {
+      addedAny_ = true;
+    } else {
+      addedTexts_.insert(TWordLookupMemo::FoldedHash(text));
+    }
+  }
+  return addedAny_ || addedTexts_.count(hash) != 0;
+}
+
+void TITextParsing::PlaceRange(size_t first, TRangeWork& work, int32_t& paragraph) {
+  auto place = [this, &work](const TRangeWork::TEntry& entry, int32_t sentenceIndex) {
+    const TRangeWork::TText& text = work.Texts[static_cast<size_t>(entry.Text)];
+    TTokenForm token;
+    token.Text = std::u16string_view(work.Chars).substr(text.First, text.Length);
+    token.Flags = entry.Flags;
+    token.LanguageWord = entry.LanguageWord;
+    token.Spanned = entry.Spanned;
+    token.Start = entry.Start;
+    token.Length = entry.Length;
+    int32_t found = text.Found;
+    if (found > 0 && !AddedSince(text.Hash)) {
+      if (variants_.size() < static_cast<size_t>(found)) variants_.resize(static_cast<size_t>(found));
+      std::copy_n(work.Readings.begin() + text.FirstReading, found, variants_.begin());
+    } else {
+      found = LookUp(token.Text);
+    }
+    PlaceToken(token, found, sentenceIndex);
+  };
+  size_t next = 0;  // the range's next sentence
+  for (size_t p = 0; p < work.SentenceCounts.size(); ++p) {
+    if (!inQuery_ && paragraphs_[first + p].InQuery) {
+      inQuery_ = true;
+      queryWord_ = result_.WordCount;
+    }
+    TParsingParagraph& record = result_.Paragraph(paragraph);
+    record = TParsingParagraph();
+    for (uint32_t s = 0; s < work.SentenceCounts[p]; ++s, ++next) {
+      const TRangeWork::TSentence& read = work.Sentences[next];
+      const int32_t index = result_.SentenceCount;
+      result_.ReserveSentences(int64_t{index} + 1);
+      result_.Sentence(index) = TParsingSentence();
+      if (record.SentenceCount == 0) record.FirstSentence = index;
+      ++record.SentenceCount;
+      result_.Sentence(index).Start = read.Start;
+      const TRangeWork::TEntry* entry = work.Entries.data() + read.FirstEntry;
+      const TRangeWork::TEntry* const end = entry + read.EntryCount;
+      while (entry != end) {
+        if (!entry->Hyphen) {
+          place(*entry++, index);
+          continue;
+        }
+        // A hyphenated token stays whole when the dictionary knows it now.
+        const TRangeWork::TText& whole = work.Texts[static_cast<size_t>(entry->Text)];
+        int32_t found = whole.Found;
+        if (found < 0 || AddedSince(whole.Hash)) {
+          found = dictionary_->Search(std::u16string_view(work.Chars).substr(whole.First, whole.Length), variants_, 0,
+                                      scratch_);
+        }
+        const int32_t wholeEntries = entry->Start;
+        const int32_t parts = entry->Length;
+        ++entry;
+        const TRangeWork::TEntry* chosen = found > 0 ? entry : entry + wholeEntries;
+        const int32_t chosenCount = found > 0 ? wholeEntries : parts;
+        for (int32_t i = 0; i < chosenCount; ++i) place(chosen[i], index);
+        entry += wholeEntries + parts;
+      }
+      TParsingSentence& placed = result_.Sentence(index);
+      placed.Length = read.Length;
+      placed.Empty = placed.WordCount == 0 ? 1 : 0;
+      ++result_.SentenceCount;
+    }
+    if (record.SentenceCount > 0) ++paragraph;
+  }
+}
+
+}  // namespace kestrune
