@@ -195,6 +195,9 @@ class TITextParsing {
   int32_t ParallelThreshold() const { return parallelThreshold_; }
   void SetParallelThreshold(int32_t units) { parallelThreshold_ = std::max(units, 0); }
   static constexpr int32_t kDefaultParallelThreshold = 65536;
+  // The ranges the last parse read on threads of their own and here; 1 for
+  // one pass.
+  int32_t RangesRead() const { return rangesRead_; }
 
   // Takes every published property of `other` (the flags, the parts of
   // speech, the minimum word, the dictionary and the syntax it points to);
@@ -470,6 +473,7 @@ class TITextParsing {
   TISyntax* syntax_ = nullptr;
   int32_t threads_ = 1;
   int32_t parallelThreshold_ = kDefaultParallelThreshold;
+  int32_t rangesRead_ = 1;
 
   // The result and the statistics.
   TParsingText result_;

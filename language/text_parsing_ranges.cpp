@@ -32,6 +32,7 @@ void TITextParsing::TRangeWork::Clear() {
 }
 
 bool TITextParsing::ParseInRanges(int32_t& paragraphCount) {
+  rangesRead_ = 1;
   if (threads_ <= 1 || length_ < parallelThreshold_) return false;
   // The paragraphs, as the single pass meets them.
   paragraphs_.clear();
@@ -112,6 +113,7 @@ bool TITextParsing::ParseInRanges(int32_t& paragraphCount) {
   }
   addedTexts_.clear();
   paragraphCount = paragraph;
+  rangesRead_ = static_cast<int32_t>(ranges);
   return true;
 }
 
