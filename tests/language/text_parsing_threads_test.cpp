@@ -156,7 +156,8 @@ const std::vector<TCase>& Cases() {
          std::u16string text;
          for (int32_t i = 0; i < 80; ++i) {
            text += u"A well-known zork-mid fellow, a so-called blorf-ish mid-air Grue-Eater: self-made and "
-                   u"re-read.\r\nIt is a state-of-the-art x-ray of well-\nknown things.\n\n";
+                   u"re-read.\r\nIt is a state-of-the-art x-ray of well-\nknown things, a Grue-eater-\nfellow "
+                   u"and blorf-ish-\nthings.\n\n";
          }
          q = text.size();
          return text + FeedPart(u"well-known zork-mid");
