@@ -330,9 +330,10 @@ class TITextParsing {
   // (TTokenForm, its text by id), or a hyphenated token's mark: its text is
   // the whole token's look-up text, Start the entries (0 or 1) that follow
   // for the token read whole, Length those that follow them for its parts.
-  // Per distinct text: where it lies in Chars, its folded hash, and the
-  // readings the dictionary gave it before the parse added any word (Found 0:
-  // none, or not looked up).
+  // Per distinct text: where it lies in Chars, its folded hash, the next
+  // text of the range with that hash, and its readings as the dictionary
+  // gave them before the parse added any word (Found 0: none), or since;
+  // Stale once a word added later may have changed them.
   struct TRangeWork {
     struct TSentence {
       int32_t Start = 0;
@@ -355,6 +356,8 @@ class TITextParsing {
       uint64_t Hash = 0;
       int32_t Found = 0;
       uint32_t FirstReading = 0;
+      int32_t NextSameHash = -1;
+      bool Stale = false;
     };
     struct TTextHash {
       using is_transparent = void;
@@ -367,6 +370,7 @@ class TITextParsing {
     std::u16string Chars;
     TWordVariants Readings;
     std::unordered_map<std::u16string, int32_t, TTextHash, std::equal_to<>> Ids;
+    std::unordered_map<uint64_t, int32_t> Hashes;  // folded hash -> the last text of it
     void Clear();
   };
 
@@ -405,9 +409,9 @@ class TITextParsing {
   int32_t RangeText(std::u16string_view text, TRangeWork& work);
   // Places a range's paragraphs into the result; the paragraph count so far.
   void PlaceRange(size_t first, TRangeWork& work, int32_t& paragraph);
-  // True when a word the parse added may have changed the readings of a
-  // text of this folded hash.
-  bool AddedSince(uint64_t hash);
+  // Marks Stale, in ranges `from` and later, the texts whose readings the
+  // words the dictionary gained since the last call may have changed.
+  void FollowAddedWords(size_t from);
   bool Processed(const TWDWord* word) const;
   int32_t DistinctNode(int32_t wordIndex);
 
@@ -542,16 +546,14 @@ class TITextParsing {
 
   // The reading in ranges: the paragraphs, the workers (parsers of this
   // class that lend their buffers) and the ranges; the scratch of
-  // SearchConcurrent; the folded hashes of the texts of the words the parse
-  // added so far, following the dictionary up to addedFollowed_, and
-  // whether an added word may have changed any reading.
+  // SearchConcurrent; the dictionary's count up to which the placing has
+  // followed the words added, and the ranges read.
   std::vector<TParagraphLines> paragraphs_;
   std::vector<std::unique_ptr<TITextParsing>> workers_;
   std::vector<std::unique_ptr<TRangeWork>> ranges_;
   std::vector<int32_t> stemHeads_;
-  std::unordered_set<uint64_t> addedTexts_;
   int32_t addedFollowed_ = 0;
-  bool addedAny_ = false;
+  size_t rangeCount_ = 0;
 };
 
 }  // namespace kestrune

@@ -29,6 +29,7 @@ void TITextParsing::TRangeWork::Clear() {
   Chars.clear();
   Readings.clear();
   Ids.clear();
+  Hashes.clear();
 }
 
 bool TITextParsing::ParseInRanges(int32_t& paragraphCount) {
@@ -102,16 +103,14 @@ bool TITextParsing::ParseInRanges(int32_t& paragraphCount) {
   }
 
   // The placing, in text order.
-  addedTexts_.clear();
   addedFollowed_ = dictionary_->Count();
-  addedAny_ = false;
+  rangeCount_ = ranges;
   int32_t paragraph = 0;
   for (size_t r = 0; r < ranges; ++r) {
     PlaceRange(cuts[r], *ranges_[r], paragraph);
     // A large text's tables are not kept for the next parse.
     ranges_[r] = std::make_unique<TRangeWork>();
   }
-  addedTexts_.clear();
   paragraphCount = paragraph;
   rangesRead_ = static_cast<int32_t>(ranges);
   return true;
@@ -210,33 +209,72 @@ int32_t TITextParsing::RangeText(std::u16string_view text, TRangeWork& work) {
   entry.Found = dictionary_->SearchConcurrent(text, variants_, scratch_, stemHeads_);
   entry.FirstReading = static_cast<uint32_t>(work.Readings.size());
   if (entry.Found > 0) work.Readings.insert(work.Readings.end(), variants_.begin(), variants_.begin() + entry.Found);
+  int32_t& last = work.Hashes.try_emplace(entry.Hash, -1).first->second;
+  entry.NextSameHash = last;
+  last = id;
   work.Texts.push_back(entry);
   work.Ids.emplace(text, id);
   return id;
 }
 
-bool TITextParsing::AddedSince(uint64_t hash) {
+void TITextParsing::FollowAddedWords(size_t from) {
   const int32_t count = dictionary_->Count();
-  if (count < addedFollowed_) {
-    addedAny_ = true;
-    addedFollowed_ = count;
-  }
+  if (count == addedFollowed_) return;
+  auto staleAll = [this, from] {
+    for (size_t r = from; r < rangeCount_; ++r) {
+      for (TRangeWork::TText& text : ranges_[r]->Texts) text.Stale = true;
+    }
+  };
+  if (count < addedFollowed_) staleAll();
   for (; addedFollowed_ < count; ++addedFollowed_) {
     const TWDWord* word = dictionary_->GetWord(addedFollowed_);
     const std::u16string text = word != nullptr ? word->GetStoredText() : std::u16string();
     // A word without text, or of a lexeme, may change any reading.
     if (text.empty() || word->GetGroup() >= 0) {
-      addedAny_ = true;
-    } else {
-      addedTexts_.insert(TWordLookupMemo::FoldedHash(text));
+      staleAll();
+      continue;
+    }
+    const uint64_t hash = TWordLookupMemo::FoldedHash(text);
+    for (size_t r = from; r < rangeCount_; ++r) {
+      TRangeWork& work = *ranges_[r];
+      const auto found = work.Hashes.find(hash);
+      if (found == work.Hashes.end()) continue;
+      for (int32_t t = found->second; t >= 0; t = work.Texts[static_cast<size_t>(t)].NextSameHash) {
+        work.Texts[static_cast<size_t>(t)].Stale = true;
+      }
     }
   }
-  return addedAny_ || addedTexts_.count(hash) != 0;
+  addedFollowed_ = count;
 }
 
 void TITextParsing::PlaceRange(size_t first, TRangeWork& work, int32_t& paragraph) {
-  auto place = [this, &work](const TRangeWork::TEntry& entry, int32_t sentenceIndex) {
-    const TRangeWork::TText& text = work.Texts[static_cast<size_t>(entry.Text)];
+  size_t current = 0;
+  while (current < rangeCount_ && ranges_[current].get() != &work) ++current;
+  // The readings of a text: kept ones while no word added since may have
+  // changed them; else looked up again, and kept when that added no word.
+  // `search` looks up as the hyphen test does, else as a token does.
+  auto readings = [this, &work, current](TRangeWork::TText& text, bool search) {
+    const std::u16string_view view = std::u16string_view(work.Chars).substr(text.First, text.Length);
+    if (text.Found > 0 && !text.Stale) {
+      if (variants_.size() < static_cast<size_t>(text.Found)) variants_.resize(static_cast<size_t>(text.Found));
+      std::copy_n(work.Readings.begin() + text.FirstReading, text.Found, variants_.begin());
+      return text.Found;
+    }
+    if (text.Found == 0 && !text.Stale && search) return 0;
+    const int32_t before = dictionary_->Count();
+    const int32_t found = search ? dictionary_->Search(view, variants_, 0, scratch_) : LookUp(view);
+    if (dictionary_->Count() == before) {
+      text.Found = found;
+      text.Stale = false;
+      text.FirstReading = static_cast<uint32_t>(work.Readings.size());
+      if (found > 0) work.Readings.insert(work.Readings.end(), variants_.begin(), variants_.begin() + found);
+    } else {
+      FollowAddedWords(current);
+    }
+    return found;
+  };
+  auto place = [this, &work, &readings, current](const TRangeWork::TEntry& entry, int32_t sentenceIndex) {
+    TRangeWork::TText& text = work.Texts[static_cast<size_t>(entry.Text)];
     TTokenForm token;
     token.Text = std::u16string_view(work.Chars).substr(text.First, text.Length);
     token.Flags = entry.Flags;
@@ -244,14 +282,9 @@ void TITextParsing::PlaceRange(size_t first, TRangeWork& work, int32_t& paragrap
     token.Spanned = entry.Spanned;
     token.Start = entry.Start;
     token.Length = entry.Length;
-    int32_t found = text.Found;
-    if (found > 0 && !AddedSince(text.Hash)) {
-      if (variants_.size() < static_cast<size_t>(found)) variants_.resize(static_cast<size_t>(found));
-      std::copy_n(work.Readings.begin() + text.FirstReading, found, variants_.begin());
-    } else {
-      found = LookUp(token.Text);
-    }
+    const int32_t found = readings(text, false);
     PlaceToken(token, found, sentenceIndex);
+    if (ianwWord_) FollowAddedWords(current);
   };
   size_t next = 0;  // the range's next sentence
   for (size_t p = 0; p < work.SentenceCounts.size(); ++p) {
@@ -277,12 +310,7 @@ void TITextParsing::PlaceRange(size_t first, TRangeWork& work, int32_t& paragrap
           continue;
         }
         // A hyphenated token stays whole when the dictionary knows it now.
-        const TRangeWork::TText& whole = work.Texts[static_cast<size_t>(entry->Text)];
-        int32_t found = whole.Found;
-        if (found < 0 || AddedSince(whole.Hash)) {
-          found = dictionary_->Search(std::u16string_view(work.Chars).substr(whole.First, whole.Length), variants_, 0,
-                                      scratch_);
-        }
+        const int32_t found = readings(work.Texts[static_cast<size_t>(entry->Text)], true);
         const int32_t wholeEntries = entry->Start;
         const int32_t parts = entry->Length;
         ++entry;
