@@ -407,8 +407,9 @@ class TITextParsing {
   void ReadRangeSentence(int32_t s0, int32_t e0, TRangeWork& work);
   // The range's text id of the token's text (looked up on first use).
   int32_t RangeText(std::u16string_view text, TRangeWork& work);
-  // Places a range's paragraphs into the result; the paragraph count so far.
-  void PlaceRange(size_t first, TRangeWork& work, int32_t& paragraph);
+  // Places the paragraphs of range `range` (paragraphs_ from `first` on)
+  // into the result; the paragraph count so far.
+  void PlaceRange(size_t range, size_t first, int32_t& paragraph);
   // Marks Stale, in ranges `from` and later, the texts whose readings the
   // words the dictionary gained since the last call may have changed.
   void FollowAddedWords(size_t from);

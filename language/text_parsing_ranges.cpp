@@ -107,7 +107,7 @@ bool TITextParsing::ParseInRanges(int32_t& paragraphCount) {
   rangeCount_ = ranges;
   int32_t paragraph = 0;
   for (size_t r = 0; r < ranges; ++r) {
-    PlaceRange(cuts[r], *ranges_[r], paragraph);
+    PlaceRange(r, cuts[r], paragraph);
     // A large text's tables are not kept for the next parse.
     ranges_[r] = std::make_unique<TRangeWork>();
   }
@@ -247,9 +247,8 @@ void TITextParsing::FollowAddedWords(size_t from) {
   addedFollowed_ = count;
 }
 
-void TITextParsing::PlaceRange(size_t first, TRangeWork& work, int32_t& paragraph) {
-  size_t current = 0;
-  while (current < rangeCount_ && ranges_[current].get() != &work) ++current;
+void TITextParsing::PlaceRange(size_t current, size_t first, int32_t& paragraph) {
+  TRangeWork& work = *ranges_[current];
   // The readings of a text: kept ones while no word added since may have
   // changed them; else looked up again, and kept when that added no word.
   // `search` looks up as the hyphen test does, else as a token does.
