@@ -25,10 +25,11 @@
 // then) being looked up again. The result, the statistics and the words the
 // dictionary gains are the same as those of one pass, byte for byte.
 //
-// Threads: one thread at a time per component; with Threads() above 1 no
-// other thread may change the dictionary while a parse runs. The parser looks words up with
-// the dictionary's Search into its own lists, never with the dictionary's
-// shared FindFirst cursor. With ParallelWorking False the weighting writes
+// Threads: one thread at a time per component; while one reads a text on
+// several threads (Threads() above 1) no other thread may change its
+// dictionary. The parser looks words up with the dictionary's Search into
+// its own lists, never with the dictionary's shared FindFirst cursor. With
+// ParallelWorking False the weighting writes
 // word counters into the dictionary's word records, so two components that
 // share a dictionary must not parse at once; with ParallelWorking True the
 // counters are the component's own and parsers may share a dictionary (as
@@ -357,11 +358,8 @@ class TITextParsing {
       int32_t Found = 0;
       uint32_t FirstReading = 0;
       int32_t NextSameHash = -1;
+      uint32_t Key = 0;  // the hash of the text as it stands
       bool Stale = false;
-    };
-    struct TTextHash {
-      using is_transparent = void;
-      size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>()(text); }
     };
     std::vector<uint32_t> SentenceCounts;  // per paragraph
     std::vector<TSentence> Sentences;
@@ -369,7 +367,8 @@ class TITextParsing {
     std::vector<TText> Texts;
     std::u16string Chars;
     TWordVariants Readings;
-    std::unordered_map<std::u16string, int32_t, TTextHash, std::equal_to<>> Ids;
+    // The texts by Key: open addressing, text id + 1 a slot, 0 empty.
+    std::vector<int32_t> Slots;
     std::unordered_map<uint64_t, int32_t> Hashes;  // folded hash -> the last text of it
     void Clear();
   };

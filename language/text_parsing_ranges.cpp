@@ -28,7 +28,7 @@ void TITextParsing::TRangeWork::Clear() {
   Texts.clear();
   Chars.clear();
   Readings.clear();
-  Ids.clear();
+  Slots.clear();
   Hashes.clear();
 }
 
@@ -199,9 +199,28 @@ void TITextParsing::ReadRangeSentence(int32_t s0, int32_t e0, TRangeWork& work) 
 }
 
 int32_t TITextParsing::RangeText(std::u16string_view text, TRangeWork& work) {
-  if (const auto known = work.Ids.find(text); known != work.Ids.end()) return known->second;
+  uint32_t key = 2166136261u;  // FNV-1a over the units
+  for (const char16_t unit : text) key = (key ^ unit) * 16777619u;
+  if ((work.Texts.size() + 1) * 2 > work.Slots.size()) {
+    work.Slots.assign(std::max<size_t>(1024, work.Slots.size() * 2), 0);
+    const size_t mask = work.Slots.size() - 1;
+    for (size_t t = 0; t < work.Texts.size(); ++t) {
+      size_t slot = work.Texts[t].Key & mask;
+      while (work.Slots[slot] != 0) slot = (slot + 1) & mask;
+      work.Slots[slot] = static_cast<int32_t>(t) + 1;
+    }
+  }
+  const size_t mask = work.Slots.size() - 1;
+  size_t slot = key & mask;
+  for (; work.Slots[slot] != 0; slot = (slot + 1) & mask) {
+    const int32_t known = work.Slots[slot] - 1;
+    const TRangeWork::TText& entry = work.Texts[static_cast<size_t>(known)];
+    if (entry.Key == key && std::u16string_view(work.Chars).substr(entry.First, entry.Length) == text) return known;
+  }
   const int32_t id = static_cast<int32_t>(work.Texts.size());
+  work.Slots[slot] = id + 1;
   TRangeWork::TText entry;
+  entry.Key = key;
   entry.First = static_cast<uint32_t>(work.Chars.size());
   entry.Length = static_cast<uint32_t>(text.size());
   work.Chars.append(text);
@@ -213,7 +232,6 @@ int32_t TITextParsing::RangeText(std::u16string_view text, TRangeWork& work) {
   entry.NextSameHash = last;
   last = id;
   work.Texts.push_back(entry);
-  work.Ids.emplace(text, id);
   return id;
 }
 
