@@ -10,7 +10,8 @@
 // files read are counted) and the network fed from the documents, against
 // 0.4 s at 10,000 and 2 s at 50,000 documents; its time per document at
 // 10,000 and 50,000 documents against at most 1.5 times the figure of 1,000
-// documents.
+// documents. Last, the parse of the 50,000 documents' feed (as the open feeds
+// the network) in one pass and on 8 threads, and the ratio of their times.
 //
 // The documents are real text: titles and 150-character annotations from
 // Debian's fortunes-min, as a search gives them. Every figure is one
@@ -384,6 +385,64 @@ void PrintFirstOpen() {
   std::filesystem::remove(file);
 }
 
+// The feed of a project's documents (title, annotation and address of each,
+// then a query) as the session's open parses it, read in one pass and on 8
+// threads: wall and CPU time (medians of 3), and the ratio. Every parse starts
+// from a freshly loaded session, so that each adds the same words.
+void PrintFeedParse(int32_t documents) {
+  auto side = MakeProject(documents);
+  std::u16string text;
+  for (const TMetaSearchList& d : side->project.Documents) {
+    text += TKestruneSession::FeedPart(d.Title);
+    text += TKestruneSession::FeedPart(d.Annotation);
+    text += TKestruneSession::FeedPart(platform::Utf8ToUtf16(d.Url));
+  }
+  const size_t queryStart = text.size();
+  text += TKestruneSession::FeedPart(u"love and money");
+  struct TFigures {
+    double Wall = 0, Cpu = 0;
+    int32_t Words = 0, Variants = 0, DictionaryWords = 0, Ranges = 0;
+  };
+  auto measure = [&](int32_t threads) {
+    std::vector<double> walls, cpus;
+    TFigures figures;
+    for (int run = 0; run < 3; ++run) {
+      test::TRecordingMainView view;
+      std::string root;
+      auto session = bench::MakeEnglishSession(view, root);
+      TITextParsing parser;
+      parser.TakeSettings(session->TextParsing);
+      parser.SetThreads(threads);
+      TITextParsing::TTextReadings kept;
+      const double c0 = CpuNow();
+      const auto t0 = std::chrono::steady_clock::now();
+      parser.ParseWithQuery(text, queryStart, &kept);
+      walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      cpus.push_back((CpuNow() - c0) / 1e6);
+      figures.Words = parser.ParsingText().WordCount;
+      figures.Variants = parser.ParsingText().VariantCount;
+      figures.DictionaryWords = session->WordDictionary.Count();
+      figures.Ranges = parser.RangesRead();
+      session.reset();
+      std::filesystem::remove_all(root);
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    figures.Wall = walls[1];
+    figures.Cpu = cpus[1];
+    return figures;
+  };
+  const TFigures one = measure(1);
+  const TFigures eight = measure(8);
+  const bool same = one.Words == eight.Words && one.Variants == eight.Variants &&
+                    one.DictionaryWords == eight.DictionaryWords;
+  std::printf("Feed parse of %d documents (%zu units): one pass %.1f ms wall, %.1f ms CPU; 8 threads (%d ranges) "
+              "%.1f ms wall, %.1f ms CPU; wall one pass / 8 threads = %.2f, CPU 8 threads / one pass = %.2f "
+              "(words, readings and dictionary alike: %s)\n",
+              documents, text.size(), one.Wall, one.Cpu, eight.Ranges, eight.Wall, eight.Cpu, one.Wall / eight.Wall,
+              eight.Cpu / one.Cpu, same ? "yes" : "NO");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -393,6 +452,7 @@ int main(int argc, char** argv) {
   for (const int32_t documents : kSizes) PrintSummary(documents, openAtFirstSize, plainAtFirstSize);
   PrintFirstOpen();
   for (const int32_t documents : kSizes) PrintSessionOpen(documents, sessionAtFirstSize);
+  PrintFeedParse(kSizes[2]);
   benchmark::Shutdown();
   return 0;
 }

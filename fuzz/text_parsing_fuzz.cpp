@@ -2,7 +2,8 @@
 // the settings, the rest is the text (little-endian units). The result must
 // be consistent: tables in text order, every span inside the text, every
 // reading inside the variant table; marking phrases and collecting forms on
-// it must work.
+// it must work. The same text read on three threads (over a dictionary made
+// alike) must give the same result and the same new words.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -64,15 +65,7 @@ void Check(const kestrune::TITextParsing& parser, int32_t length) {
   Require(parser.LanguagesCount() == static_cast<int32_t>(parser.Languages().size()));
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
-  const uint16_t settings = static_cast<uint16_t>(data[0] | data[1] << 8);
-  std::u16string text((size - 2) / 2, u'\0');
-  std::memcpy(text.data(), data + 2, text.size() * 2);
-
-  kestrune::TPhraseWordDictionary dictionary;
+void Fill(kestrune::TPhraseWordDictionary& dictionary) {
   for (const char16_t* word : {u"the", u"new", u"york", u"city", u"run", u"well-known", u"мир"}) {
     dictionary.AddWord(word, 0, -1);
   }
@@ -83,6 +76,61 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   phrase.Entries = {{1, 0, 0}, {2, 0, 0}};
   dictionary.AddPhrase(phrase);
   dictionary.BuildPhraseIndex(2, 11);
+}
+
+// Two parses over dictionaries made alike agree in every field, and so do
+// the words the dictionaries hold after them.
+void RequireSame(const kestrune::TITextParsing& a, const kestrune::TITextParsing& b) {
+  const kestrune::TParsingText& x = a.ParsingText();
+  const kestrune::TParsingText& y = b.ParsingText();
+  Require(x.ParagraphCount == y.ParagraphCount && x.SentenceCount == y.SentenceCount &&
+          x.WordCount == y.WordCount && x.VariantCount == y.VariantCount);
+  for (int32_t i = 0; i < x.ParagraphCount; ++i) {
+    Require(x.Paragraph(i).SentenceCount == y.Paragraph(i).SentenceCount &&
+            x.Paragraph(i).FirstSentence == y.Paragraph(i).FirstSentence);
+  }
+  for (int32_t i = 0; i < x.SentenceCount; ++i) {
+    const kestrune::TParsingSentence& s = x.Sentence(i);
+    const kestrune::TParsingSentence& t = y.Sentence(i);
+    Require(s.Start == t.Start && s.Length == t.Length && s.Empty == t.Empty && s.WordCount == t.WordCount &&
+            s.FirstWord == t.FirstWord);
+  }
+  for (int32_t i = 0; i < x.WordCount; ++i) {
+    const kestrune::TParsingWord& v = x.Word(i);
+    const kestrune::TParsingWord& w = y.Word(i);
+    Require(v.Start == w.Start && v.Length == w.Length && v.Flags == w.Flags && v.Form == w.Form &&
+            v.VariantCount == w.VariantCount && v.FirstVariant == w.FirstVariant && v.WordId == w.WordId);
+  }
+  for (int32_t i = 0; i < x.VariantCount; ++i) {
+    Require(x.Variant(i).WordIndex == y.Variant(i).WordIndex && x.Variant(i).Form == y.Variant(i).Form &&
+            x.Variant(i).Weight == y.Variant(i).Weight);
+  }
+  Require(a.Languages().size() == b.Languages().size() && a.DominantLanguage() == b.DominantLanguage() &&
+          a.CountedWords() == b.CountedWords() && a.DistinctWords() == b.DistinctWords() &&
+          a.NewWordsCount() == b.NewWordsCount() && a.UnknownWordsCount() == b.UnknownWordsCount());
+  for (size_t i = 0; i < a.Languages().size(); ++i) {
+    Require(a.Languages()[i].ID == b.Languages()[i].ID && a.Languages()[i].Count == b.Languages()[i].Count);
+  }
+  kestrune::TIWordDictionary& d = *a.WordDictionary();
+  kestrune::TIWordDictionary& e = *b.WordDictionary();
+  Require(d.Count() == e.Count());
+  for (int32_t i = 0; i < d.Count(); ++i) {
+    Require(d.GetWord(i)->GetStoredText() == e.GetWord(i)->GetStoredText() &&
+            d.GetWord(i)->GetFlags() == e.GetWord(i)->GetFlags() &&
+            d.GetWord(i)->GetWeight() == e.GetWord(i)->GetWeight());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const uint16_t settings = static_cast<uint16_t>(data[0] | data[1] << 8);
+  std::u16string text((size - 2) / 2, u'\0');
+  std::memcpy(text.data(), data + 2, text.size() * 2);
+
+  kestrune::TPhraseWordDictionary dictionary;
+  Fill(dictionary);
 
   kestrune::TITextParsing parser;
   parser.SetWordDictionary(&dictionary);
@@ -105,6 +153,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t result = parser.Parse(text);
   Require(result == (text.empty() ? -1 : 0));
   Check(parser, static_cast<int32_t>(text.size()));
+
+  kestrune::TPhraseWordDictionary alike;
+  Fill(alike);
+  kestrune::TITextParsing threaded;
+  threaded.TakeSettings(parser);
+  threaded.SetWordDictionary(&alike);
+  threaded.SetThreads(3);
+  threaded.SetParallelThreshold(0);
+  Require(threaded.Parse(text) == result);
+  RequireSame(parser, threaded);
 
   kestrune::TParsingText copy = parser.ParsingText();
   dictionary.FindPhrases(copy);

@@ -6,7 +6,8 @@
 // TIMorphologyEngineFull is the only engine; a dictionary holds one through
 // its MorphologyEngine property and calls it only through this interface. An
 // engine takes no lock: it is used by one thread at a time (its form cursor,
-// FirstForm/NextForm, is shared by every caller).
+// FirstForm/NextForm, is shared by every caller); an engine with
+// ConcurrentReads may be read by several threads while none changes it.
 #pragma once
 
 #include <cstdint>
@@ -211,6 +212,12 @@ class TIMorphologyEngine {
   virtual int32_t FirstForm(int32_t lexeme, int32_t rule, int32_t endingLength) = 0;
   // Next form of the cursor, -1 at the end.
   virtual int32_t NextForm() = 0;
+  // True when AnalyseWord, LexemeCount, MaxEndingLength and FindFirstForm may
+  // run on several threads at once while no thread changes the engine.
+  virtual bool ConcurrentReads() const { return false; }
+  // The form FirstForm finds, without touching the form cursor; only for an
+  // engine with ConcurrentReads.
+  virtual int32_t FindFirstForm(int32_t /*lexeme*/, int32_t /*rule*/, int32_t /*endingLength*/) { return -1; }
   virtual int32_t ReadFileInfo(std::u16string_view fileName, TMEFileInfo& info) = 0;
   // Closes the last lexeme; the lexeme to use, -1 when it was dropped empty.
   virtual int32_t FinishLexeme() = 0;

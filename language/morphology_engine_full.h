@@ -32,7 +32,8 @@
 // (core/message.h) and goes on.
 //
 // Threads: none of its own; the engine is used by one thread at a time (the
-// form cursor of FirstForm/NextForm is shared).
+// form cursor of FirstForm/NextForm is shared), except that AnalyseWord and
+// FindFirstForm may run on several threads while none changes the engine.
 #pragma once
 
 #include <cstdint>
@@ -116,6 +117,10 @@ class TIMorphologyEngineFull : public TMEEngineTables {
   int32_t FormsOfRule(int32_t lexeme, int32_t rule, TArrayOfIndex& list) override;
   int32_t FirstForm(int32_t lexeme, int32_t rule, int32_t endingLength) override;
   int32_t NextForm() override;
+  bool ConcurrentReads() const override { return true; }
+  int32_t FindFirstForm(int32_t lexeme, int32_t rule, int32_t endingLength) override {
+    return FindForm(lexeme, rule, endingLength);
+  }
   int32_t ReadFileInfo(std::u16string_view fileName, TMEFileInfo& info) override;
   int32_t FinishLexeme() override;
   void Clear() override;

@@ -131,7 +131,8 @@ int32_t TITextParsing::Parse(const char16_t* text, int32_t length) {
   const size_t lineCount = lines_.size();
   inQuery_ = false;
   queryWord_ = INT32_MAX;
-  for (size_t k = 0; k < lineCount;) {
+  const bool inRanges = ParseInRanges(paragraph);
+  for (size_t k = inRanges ? lineCount : 0; k < lineCount;) {
     if (lines_[k].Blank()) {
       ++k;
       continue;

@@ -16,9 +16,20 @@
 // dictionary id 0), unless UseHash is set; with UseHash and ParallelWorking an
 // unknown word is kept by the hash of its text.
 //
-// Threads: one thread at a time per component. The parser looks words up with
-// the dictionary's Search into its own lists, never with the dictionary's
-// shared FindFirst cursor. With ParallelWorking False the weighting writes
+// A large text may be read by several threads (SetThreads): the paragraphs
+// are cut into ranges that worker threads join, cut into sentences and
+// tokens and look up in the dictionary without changing it; then, in text
+// order, the ranges' tokens are placed into the result as a single pass
+// places them, every token whose reading the words added by the parse so far
+// may have changed (and every token the dictionary lacks, which is added
+// then) being looked up again. The result, the statistics and the words the
+// dictionary gains are the same as those of one pass, byte for byte.
+//
+// Threads: one thread at a time per component; while one reads a text on
+// several threads (Threads() above 1) no other thread may change its
+// dictionary. The parser looks words up with the dictionary's Search into
+// its own lists, never with the dictionary's shared FindFirst cursor. With
+// ParallelWorking False the weighting writes
 // word counters into the dictionary's word records, so two components that
 // share a dictionary must not parse at once; with ParallelWorking True the
 // counters are the component's own and parsers may share a dictionary (as
@@ -30,6 +41,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -175,6 +187,19 @@ class TITextParsing {
   TISyntax* Syntax() const { return syntax_; }
   void SetSyntax(TISyntax* syntax) { syntax_ = syntax; }
 
+  // The threads that read a text of at least ParallelThreshold() units (1,
+  // the default: one pass; values below 1 are taken as 1). The threads
+  // only read the dictionary and its engine while they run; a dictionary
+  // whose engine cannot be read by several threads is read in one pass.
+  int32_t Threads() const { return threads_; }
+  void SetThreads(int32_t threads) { threads_ = std::max(threads, 1); }
+  int32_t ParallelThreshold() const { return parallelThreshold_; }
+  void SetParallelThreshold(int32_t units) { parallelThreshold_ = std::max(units, 0); }
+  static constexpr int32_t kDefaultParallelThreshold = 65536;
+  // The ranges the last parse read on threads of their own and here; 1 for
+  // one pass.
+  int32_t RangesRead() const { return rangesRead_; }
+
   // Takes every published property of `other` (the flags, the parts of
   // speech, the minimum word, the dictionary and the syntax it points to);
   // the result of a parse and the working buffers stay this object's own.
@@ -284,8 +309,76 @@ class TITextParsing {
   int32_t MapPosition(int32_t bufferPos);
   char16_t BufAt(int32_t pos) const { return buffer_[static_cast<size_t>(pos) - 1]; }
 
+  // A token made ready for its look-up: its flags, the text looked up (a view
+  // of case_ or of the numeral macro) and its span in the text.
+  struct TTokenForm {
+    std::u16string_view Text;
+    int16_t Flags = 0;
+    bool LanguageWord = false;
+    bool Spanned = false;  // the span differs from the token's length
+    uint16_t Length = 0;
+    int32_t Start = 0;
+  };
+  // The paragraphs of a parse: their first and last lines, and whether they
+  // are the query's.
+  struct TParagraphLines {
+    int32_t First = 0;
+    int32_t Last = 0;
+    bool InQuery = false;
+  };
+  // What a worker read of one range of paragraphs: per paragraph its
+  // sentences, per sentence its entries. An entry is a token made ready
+  // (TTokenForm, its text by id), or a hyphenated token's mark: its text is
+  // the whole token's look-up text, Start the entries (0 or 1) that follow
+  // for the token read whole, Length those that follow them for its parts.
+  // Per distinct text: where it lies in Chars, its folded hash, the next
+  // text of the range with that hash, and its readings as the dictionary
+  // gave them before the parse added any word (Found 0: none), or since;
+  // Stale once a word added later may have changed them.
+  struct TRangeWork {
+    struct TSentence {
+      int32_t Start = 0;
+      int32_t Length = 0;
+      uint32_t FirstEntry = 0;
+      uint32_t EntryCount = 0;
+    };
+    struct TEntry {
+      int32_t Text = 0;
+      int32_t Start = 0;
+      uint16_t Length = 0;
+      int16_t Flags = 0;
+      bool Hyphen = false;
+      bool LanguageWord = false;
+      bool Spanned = false;
+    };
+    struct TText {
+      uint32_t First = 0;
+      uint32_t Length = 0;
+      uint64_t Hash = 0;
+      int32_t Found = 0;
+      uint32_t FirstReading = 0;
+      int32_t NextSameHash = -1;
+      uint32_t Key = 0;  // the hash of the text as it stands
+      bool Stale = false;
+    };
+    std::vector<uint32_t> SentenceCounts;  // per paragraph
+    std::vector<TSentence> Sentences;
+    std::vector<TEntry> Entries;
+    std::vector<TText> Texts;
+    std::u16string Chars;
+    TWordVariants Readings;
+    // The texts by Key: open addressing, text id + 1 a slot, 0 empty.
+    std::vector<int32_t> Slots;
+    std::unordered_map<uint64_t, int32_t> Hashes;  // folded hash -> the last text of it
+    void Clear();
+  };
+
   // Tokens and words.
   void SplitSentence(int32_t s0, int32_t e0, int32_t sentenceIndex);
+  // tokens_ := the tokens of buffer positions s0+1..e0.
+  void CollectTokens(int32_t s0, int32_t e0);
+  // lookup_ := the whole hyphenated token, lower-cased.
+  void LowerWholeToken(const TToken& token);
   int32_t NextTokenStart(int32_t p, int32_t e0) const;
   int32_t TokenEnd(int32_t ts, int32_t e0, int32_t& hyphen) const;
   int32_t TokenEndPass(int32_t ts, int32_t e0, bool continuation, int32_t& hyphen) const;
@@ -294,9 +387,31 @@ class TITextParsing {
   // on, up to e0; 0 when none is there.
   int32_t MarksAt(int32_t p, int32_t e0) const;
   void AddToken(int32_t bp, int32_t length, int32_t sentenceIndex);
+  // The first half of AddToken, which needs no dictionary: false when the
+  // token is dropped before it takes a word slot.
+  bool ReadToken(int32_t bp, int32_t length, TTokenForm& token);
+  // The second half: the token with `found` readings in variants_ becomes a
+  // word of the sentence, or is left out.
+  void PlaceToken(const TTokenForm& token, int32_t found, int32_t sentenceIndex);
   // The readings of a token's text into variants_: their number.
   int32_t LookUp(std::u16string_view text);
-  void RecordSpan(TParsingWord& word, int32_t bp, int32_t length);
+  void ReadSpan(TTokenForm& token, int32_t bp, int32_t length);
+  static void SetSpan(TParsingWord& word, const TTokenForm& token);
+
+  // The parse of the paragraphs in ranges; false (nothing done) when the text
+  // is read in one pass instead.
+  bool ParseInRanges(int32_t& paragraphCount);
+  // On a worker: reads paragraphs [first, end) of paragraphs_ of `owner`.
+  void ReadRange(const TITextParsing& owner, size_t first, size_t end, TRangeWork& work);
+  void ReadRangeSentence(int32_t s0, int32_t e0, TRangeWork& work);
+  // The range's text id of the token's text (looked up on first use).
+  int32_t RangeText(std::u16string_view text, TRangeWork& work);
+  // Places the paragraphs of range `range` (paragraphs_ from `first` on)
+  // into the result; the paragraph count so far.
+  void PlaceRange(size_t range, size_t first, int32_t& paragraph);
+  // Marks Stale, in ranges `from` and later, the texts whose readings the
+  // words the dictionary gained since the last call may have changed.
+  void FollowAddedWords(size_t from);
   bool Processed(const TWDWord* word) const;
   int32_t DistinctNode(int32_t wordIndex);
 
@@ -360,6 +475,9 @@ class TITextParsing {
   bool useABBYY_ = false;
   bool punctuation_ = false;
   TISyntax* syntax_ = nullptr;
+  int32_t threads_ = 1;
+  int32_t parallelThreshold_ = kDefaultParallelThreshold;
+  int32_t rangesRead_ = 1;
 
   // The result and the statistics.
   TParsingText result_;
@@ -425,6 +543,17 @@ class TITextParsing {
   std::vector<int32_t> slots_;  // node + 1, 0 empty
   // The unknown-word set (hashes) of UseHash with ParallelWorking.
   std::unordered_set<uint32_t> unknownWords_;
+
+  // The reading in ranges: the paragraphs, the workers (parsers of this
+  // class that lend their buffers) and the ranges; the scratch of
+  // SearchConcurrent; the dictionary's count up to which the placing has
+  // followed the words added, and the ranges read.
+  std::vector<TParagraphLines> paragraphs_;
+  std::vector<std::unique_ptr<TITextParsing>> workers_;
+  std::vector<std::unique_ptr<TRangeWork>> ranges_;
+  std::vector<int32_t> stemHeads_;
+  int32_t addedFollowed_ = 0;
+  size_t rangeCount_ = 0;
 };
 
 }  // namespace kestrune

@@ -44,28 +44,35 @@ int32_t TITextParsing::MarksAt(int32_t p, int32_t e0) const {
   return std::min(length, e0 - p + 1);
 }
 
+void TITextParsing::CollectTokens(int32_t s0, int32_t e0) {
+  tokens_.clear();
+  if (e0 == 0 || e0 < s0) return;
+  int32_t p = s0 + 1;
+  while (true) {
+    const int32_t ts = NextTokenStart(p, e0);
+    if (ts > e0) break;
+    int32_t hyphen = 0;
+    const int32_t te = TokenEnd(ts, e0, hyphen);
+    if (punctuation_ || !IsSeparatorOrDigitToken(ts, te)) tokens_.push_back({ts, te, hyphen});
+    p = te + 1;
+    if (p > e0) break;
+  }
+}
+
+void TITextParsing::LowerWholeToken(const TToken& token) {
+  lookup_.assign(&buffer_[static_cast<size_t>(token.Start) - 1], static_cast<size_t>(token.End - token.Start + 1));
+  platform::WideLowerCaseInPlace(lookup_.data(), lookup_.size());
+}
+
 void TITextParsing::SplitSentence(int32_t s0, int32_t e0, int32_t sentenceIndex) {
   result_.Sentence(sentenceIndex).Start = MapPosition(s0) + 1;
-  tokens_.clear();
-  if (e0 != 0 && e0 >= s0) {
-    int32_t p = s0 + 1;
-    while (true) {
-      const int32_t ts = NextTokenStart(p, e0);
-      if (ts > e0) break;
-      int32_t hyphen = 0;
-      const int32_t te = TokenEnd(ts, e0, hyphen);
-      if (punctuation_ || !IsSeparatorOrDigitToken(ts, te)) tokens_.push_back({ts, te, hyphen});
-      p = te + 1;
-      if (p > e0) break;
-    }
-  }
+  CollectTokens(s0, e0);
   result_.Sentence(sentenceIndex).WordCount = 0;
   for (const TToken& token : tokens_) {
     if (token.Hyphen != 0) {
       // A hyphenated word the dictionary knows stays whole; otherwise its
       // parts and the hyphen are tokens of their own.
-      lookup_.assign(&buffer_[static_cast<size_t>(token.Start) - 1], static_cast<size_t>(token.End - token.Start + 1));
-      platform::WideLowerCaseInPlace(lookup_.data(), lookup_.size());
+      LowerWholeToken(token);
       if (dictionary_->Search(lookup_, variants_, 0, scratch_) <= 0) {
         AddToken(token.Start, token.Hyphen - token.Start, sentenceIndex);
         AddToken(token.Hyphen, 1, sentenceIndex);
@@ -157,13 +164,19 @@ bool TITextParsing::Processed(const TWDWord* word) const {
   return part <= 31 && ((workingParts_ >> part) & 1) != 0;
 }
 
-void TITextParsing::RecordSpan(TParsingWord& word, int32_t bp, int32_t length) {
-  word.Start = MapPosition(bp);
+void TITextParsing::ReadSpan(TTokenForm& token, int32_t bp, int32_t length) {
+  token.Start = MapPosition(bp);
   const int32_t last = MapPosition(bp + length - 1);
   // Longer spans are clamped to the 16-bit field, never wrapped.
-  const int32_t span = std::clamp(last - word.Start + 1, 0, 65535);
-  word.Length = static_cast<uint16_t>(span);
-  if (span != length) word.Flags |= TParsingWord::kSpan;
+  const int32_t span = std::clamp(last - token.Start + 1, 0, 65535);
+  token.Length = static_cast<uint16_t>(span);
+  token.Spanned = span != length;
+}
+
+void TITextParsing::SetSpan(TParsingWord& word, const TTokenForm& token) {
+  word.Start = token.Start;
+  word.Length = token.Length;
+  if (token.Spanned) word.Flags |= TParsingWord::kSpan;
 }
 
 int32_t TITextParsing::LookUp(std::u16string_view text) {
@@ -177,11 +190,18 @@ int32_t TITextParsing::LookUp(std::u16string_view text) {
 }
 
 void TITextParsing::AddToken(int32_t bp, int32_t length, int32_t sentenceIndex) {
-  if (length <= 0) return;
+  TTokenForm token;
+  if (!ReadToken(bp, length, token)) return;
+  const int32_t found = LookUp(token.Text);
+  PlaceToken(token, found, sentenceIndex);
+}
+
+bool TITextParsing::ReadToken(int32_t bp, int32_t length, TTokenForm& token) {
+  if (length <= 0) return false;
   const char16_t* chars = &buffer_[static_cast<size_t>(bp) - 1];
   bool hasDigit = false;
   for (int32_t i = 0; i < length && !hasDigit; ++i) hasDigit = IsDigit(chars[i]) || chars[i] == u'_';
-  if (!allWords_ && deleteWordWithNumber_ && hasDigit) return;
+  if (!allWords_ && deleteWordWithNumber_ && hasDigit) return false;
 
   // The lower-cased copy, counting the characters that lower-casing changed.
   case_.resize(static_cast<size_t>(length));
@@ -197,12 +217,6 @@ void TITextParsing::AddToken(int32_t bp, int32_t length, int32_t sentenceIndex) 
     }
   }
 
-  TParsingSentence& sentence = result_.Sentence(sentenceIndex);
-  const int32_t index = result_.WordCount;
-  result_.ReserveWords(int64_t{index} + 1);
-  TParsingWord& word = result_.Word(index);
-  word = TParsingWord();
-  if (sentence.WordCount == 0) sentence.FirstWord = index;
   int16_t flags = 0;
   if (allWords_ && deleteWordWithNumber_ && hasDigit) flags = TParsingWord::kLeftOut;
   if (changed == length) {
@@ -235,12 +249,26 @@ void TITextParsing::AddToken(int32_t bp, int32_t length, int32_t sentenceIndex) 
     text = text.substr(0, static_cast<size_t>(head));
   }
   if (IsSeparator(chars[0])) flags |= TParsingWord::kLeftOut | TParsingWord::kSeparator;
-  const int32_t textLength = static_cast<int32_t>(text.size());
+  token.Text = text;
+  token.Flags = flags;
   // A query's words count for no language of the text they are asked of.
-  const bool languageWord = (flags & (TParsingWord::kSeparator | TParsingWord::kNumeral)) == 0 &&
-                            !IsSeparatorWithBreaks(chars[0]) && !inQuery_;
+  token.LanguageWord = (flags & (TParsingWord::kSeparator | TParsingWord::kNumeral)) == 0 &&
+                       !IsSeparatorWithBreaks(chars[0]) && !inQuery_;
+  ReadSpan(token, bp, span);
+  return true;
+}
 
-  const int32_t found = LookUp(text);
+void TITextParsing::PlaceToken(const TTokenForm& token, int32_t found, int32_t sentenceIndex) {
+  TParsingSentence& sentence = result_.Sentence(sentenceIndex);
+  const int32_t index = result_.WordCount;
+  result_.ReserveWords(int64_t{index} + 1);
+  TParsingWord& word = result_.Word(index);
+  word = TParsingWord();
+  if (sentence.WordCount == 0) sentence.FirstWord = index;
+  const std::u16string_view text = token.Text;
+  const int16_t flags = token.Flags;
+  const bool languageWord = token.LanguageWord;
+  const int32_t textLength = static_cast<int32_t>(text.size());
 
   if (found == 1) {
     TWordVariant reading = variants_[0];
@@ -254,7 +282,7 @@ void TITextParsing::AddToken(int32_t bp, int32_t length, int32_t sentenceIndex) 
                           textLength < minimumWord_;
     if (rejected && !allWords_ && !(punctuation_ && (flags & TParsingWord::kSeparator) != 0)) return;
     word.Flags = flags;
-    RecordSpan(word, bp, span);
+    SetSpan(word, token);
     word.WordId = parallelWorking_ ? DistinctNode(reading.WordIndex) : reading.WordIndex;
     word.Form = reading.Form;
     if (languageWord && dictWord != nullptr) CountLanguage(dictWord->GetDictionaryID());
@@ -298,12 +326,12 @@ void TITextParsing::AddToken(int32_t bp, int32_t length, int32_t sentenceIndex) 
       ++result_.VariantCount;
     }
     if (word.VariantCount == 0) return;
-    RecordSpan(word, bp, span);
+    SetSpan(word, token);
   } else {
     // Unknown and not added (UseHash): kept by its text hash, or dropped.
     if (!parallelWorking_) return;
     word.Flags = flags | TParsingWord::kHashed;
-    RecordSpan(word, bp, span);
+    SetSpan(word, token);
     const uint32_t hash = WideTextHash(text);
     word.WordId = static_cast<int32_t>(hash);
     word.Form = -1;

@@ -32,7 +32,8 @@
 // once. GetWord and Count take no lock: the page directory never moves and a
 // word is complete before Count counts it. Clear and destruction must not run
 // while other threads read words. A dictionary with a morphology engine is used
-// by one thread at a time (the engine's form cursor is shared).
+// by one thread at a time (the engine's form cursor is shared), except that
+// SearchConcurrent reads it from several threads while none changes it.
 #pragma once
 
 #include <array>
@@ -232,6 +233,16 @@ class TIWordDictionary {
   // grows when it needs room and may be longer than n; the weights are left
   // alone. The scratch rows are the caller's and are reused between calls.
   int32_t Search(std::u16string_view text, TWordVariants& list, int32_t flags, TAffixIndexes& scratch);
+  // The look-up of threads that only read the dictionary: Search with flags
+  // 0 into the caller's list and scratch rows (`stemHeads` is scratch too),
+  // without the lock and without the engine's form cursor. Safe while no
+  // thread changes the dictionary or its engine, after PrepareConcurrentSearch
+  // returned true; -1 when that was not called since the dictionary changed.
+  int32_t SearchConcurrent(std::u16string_view text, TWordVariants& list, TAffixIndexes& scratch,
+                           std::vector<int32_t>& stemHeads);
+  // Readies SearchConcurrent (the form index is rebuilt when stale); false
+  // when the dictionary's engine cannot be read by several threads at once.
+  bool PrepareConcurrentSearch();
   // Searches into the dictionary's own list; the number of readings, the first
   // in `first` ({-1, 0} when none). FindNext gives the following ones: the
   // word index and the reading, or -1 and {-1, 0} at the end.
@@ -391,9 +402,12 @@ class TIWordDictionary {
   // The look-ups.
   int32_t SearchUnlocked(std::u16string_view text, TWordVariants& list, int32_t flags, TAffixIndexes& scratch);
   int32_t FindFirstUnlocked(std::u16string_view text, TWordVariant& first, int32_t flags);
+  // `stemHeads` is the caller's scratch of FindStemHeads; `concurrent` finds
+  // a lexeme's first form without the engine's form cursor (flags without
+  // kSearchAllForms only).
   void SearchMorphology(std::u16string_view text, TWordVariants& list, int32_t& count, int32_t flags,
-                        TAffixIndexes& scratch);
-  void FindStemHeads(std::u16string_view area, int32_t maxEnding);
+                        TAffixIndexes& scratch, std::vector<int32_t>& stemHeads, bool concurrent);
+  void FindStemHeads(std::u16string_view area, int32_t maxEnding, std::vector<int32_t>& stemHeads);
   void SearchSubstring(std::u16string_view text, TWordVariants& list, int32_t& count, int32_t flags);
   void SearchSubstringLexemes(std::u16string_view text, TWordVariants& list, int32_t& count, int32_t flags);
   void AppendChain(int32_t head, TWordVariants& list, int32_t& count);

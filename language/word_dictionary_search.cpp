@@ -63,7 +63,7 @@ int32_t TIWordDictionary::SearchUnlocked(std::u16string_view text, TWordVariants
   }
 
   if (HasLexemes()) {
-    SearchMorphology(text, list, count, flags, scratch);
+    SearchMorphology(text, list, count, flags, scratch, stemHeads_, false);
     if (count == 0 && add) {
       const int32_t index = AddWordUnlocked(text, 0, -1);
       if (index >= 0) Append(list, count, index, 0, kVariantGrowth);
@@ -79,6 +79,29 @@ int32_t TIWordDictionary::SearchUnlocked(std::u16string_view text, TWordVariants
   int32_t head = IndexFind(text);
   if (head == -1 && add) head = AddWordUnlocked(text, 0, -1);
   AppendChain(head, list, count);
+  return count;
+}
+
+bool TIWordDictionary::PrepareConcurrentSearch() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!HasLexemes()) return true;
+  if (!engine_->ConcurrentReads()) return false;
+  if (formsStale_) RebuildFormIndex();
+  return true;
+}
+
+int32_t TIWordDictionary::SearchConcurrent(std::u16string_view text, TWordVariants& list, TAffixIndexes& scratch,
+                                           std::vector<int32_t>& stemHeads) {
+  text = StorableText(text);
+  int32_t count = 0;
+  if (Count() == 0) return 0;
+  if (HasLexemes()) {
+    // A stale form index is rebuilt by PrepareConcurrentSearch, never here.
+    if (formsStale_) return -1;
+    SearchMorphology(text, list, count, 0, scratch, stemHeads, true);
+    return count;
+  }
+  AppendChain(IndexFind(text), list, count);
   return count;
 }
 
@@ -114,7 +137,7 @@ void TIWordDictionary::RebuildFormIndex() {
 }
 
 void TIWordDictionary::SearchMorphology(std::u16string_view text, TWordVariants& list, int32_t& count, int32_t flags,
-                                        TAffixIndexes& scratch) {
+                                        TAffixIndexes& scratch, std::vector<int32_t>& stemHeads, bool concurrent) {
   const bool allForms = (flags & kSearchAllForms) != 0;
   if (formsStale_) RebuildFormIndex();
   const int32_t length = static_cast<int32_t>(text.size());
@@ -152,15 +175,21 @@ void TIWordDictionary::SearchMorphology(std::u16string_view text, TWordVariants&
     const int32_t areaLength = static_cast<int32_t>(area.size());
     const int32_t jMax = std::min(m, areaLength - 1);  // stems are not empty
     if (jMax < 0) continue;
-    if (fastSpeed_) FindStemHeads(area, jMax);
+    if (fastSpeed_) FindStemHeads(area, jMax, stemHeads);
     for (int32_t j = 0; j <= jMax; ++j) {
       const int32_t rule = RuleAt(level, j);
       if (rule < 0) continue;
-      const int32_t head = fastSpeed_ ? stemHeads_[static_cast<size_t>(j)]
+      const int32_t head = fastSpeed_ ? stemHeads[static_cast<size_t>(j)]
                                       : IndexFind(area.substr(0, static_cast<size_t>(areaLength - j)));
       for (int32_t w = head; w != -1; w = Slot(w).NextSame) {
         const int32_t group = Slot(w).Group;
         if (group >= 0 && group < lexemes) {
+          if (concurrent) {
+            // Only the first form, found without the engine's shared cursor.
+            const int32_t form = engine_->FindFirstForm(group, rule, j);
+            if (form != -1) Append(list, count, w, form, kVariantGrowth);
+            continue;
+          }
           for (int32_t form = engine_->FirstForm(group, rule, j); form != -1; form = engine_->NextForm()) {
             Append(list, count, w, form, kVariantGrowth);
             if (!allForms) break;
@@ -173,11 +202,11 @@ void TIWordDictionary::SearchMorphology(std::u16string_view text, TWordVariants&
   }
 }
 
-// One walk of the ternary tree along the stem area: stemHeads_[j] is the first
+// One walk of the ternary tree along the stem area: stemHeads[j] is the first
 // word whose text is the area without its last j characters (j <= maxEnding,
 // the stem not empty), or -1.
-void TIWordDictionary::FindStemHeads(std::u16string_view area, int32_t maxEnding) {
-  stemHeads_.assign(static_cast<size_t>(maxEnding) + 1, -1);
+void TIWordDictionary::FindStemHeads(std::u16string_view area, int32_t maxEnding, std::vector<int32_t>& stemHeads) {
+  stemHeads.assign(static_cast<size_t>(maxEnding) + 1, -1);
   const int32_t areaLength = static_cast<int32_t>(area.size());
   const int32_t shortest = areaLength - maxEnding;
   const int32_t* entry = CharEntry(area, false);
@@ -188,7 +217,7 @@ void TIWordDictionary::FindStemHeads(std::u16string_view area, int32_t maxEnding
     if (k >= shortest) {
       int32_t end = node;
       while (end != 0 && nodes_[end].Char != -1) end = nodes_[end].Lower;
-      if (end != 0) stemHeads_[static_cast<size_t>(areaLength - k)] = nodes_[end].Equal;
+      if (end != 0) stemHeads[static_cast<size_t>(areaLength - k)] = nodes_[end].Equal;
     }
     if (k == areaLength) break;
     const int32_t key = area[static_cast<size_t>(k)];

@@ -1,14 +1,18 @@
 // Two parsers with ParallelWorking share one dictionary (no engine) and parse
 // the same texts at once, adding the words they do not know: both get the
-// same words, and neither writes the other's counters.
+// same words, and neither writes the other's counters. One parser reads a
+// text on four threads over a dictionary with a morphology engine, in both
+// index kinds, as one pass reads it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "language/morphology_engine_full.h"
 #include "language/text_parsing.h"
 #include "language/word_dictionary.h"
+#include "tests/language/morphology_test_support.h"
 
 namespace kestrune {
 namespace {
@@ -57,6 +61,53 @@ TEST(TextParsingThreads, ParsersSharingADictionaryAgree) {
   second.join();
   EXPECT_FALSE(a.empty());
   EXPECT_EQ(a, b);
+}
+
+// The words of a parse: id, form, flags and readings, with the dictionary's
+// count after it.
+std::vector<int32_t> ParseOnThreads(bool fastSpeed, int32_t threads, const std::u16string& text) {
+  TIMorphologyEngineFull engine;
+  const int32_t verb = test::AddParadigm(engine, {{u"", u""}, {u"", u"s"}, {u"", u"ed"}, {u"", u"ing"}});
+  const int32_t noun = test::AddParadigm(engine, {{u"", u""}, {u"", u"s"}});
+  const int32_t go = test::AddParadigm(engine, {{u"", u"go"}, {u"", u"went"}, {u"", u"gone"}, {u"", u"goes"}});
+  TIWordDictionary dictionary;
+  dictionary.SetFastSpeed(fastSpeed);
+  dictionary.SetMorphologyEngine(&engine);
+  for (const char16_t* stem : {u"walk", u"talk", u"jump", u"paint"}) dictionary.AddWord(stem, 1, verb);
+  for (const char16_t* stem : {u"house", u"walk", u"paint", u"tree"}) dictionary.AddWord(stem, 3, noun);
+  dictionary.AddWord(u"", 1, go);
+  dictionary.AddWord(u"the", 0, -1);
+  TITextParsing parser;
+  parser.SetWordDictionary(&dictionary);
+  parser.SetAllWords(true);
+  parser.SetParallelWorking(true);
+  parser.SetThreads(threads);
+  parser.SetParallelThreshold(0);
+  EXPECT_EQ(parser.Parse(text), 0);
+  EXPECT_EQ(parser.RangesRead(), threads);
+  const TParsingText& r = parser.ParsingText();
+  std::vector<int32_t> out{dictionary.Count(), r.WordCount, r.VariantCount};
+  for (int32_t w = 0; w < r.WordCount; ++w) {
+    const TParsingWord& word = r.Word(w);
+    out.insert(out.end(), {word.WordId, word.Form, word.Flags, word.Start, word.Length, word.VariantCount});
+  }
+  for (int32_t v = 0; v < r.VariantCount; ++v) out.push_back(r.Variant(v).WordIndex);
+  dictionary.SetMorphologyEngine(nullptr);
+  return out;
+}
+
+TEST(TextParsingThreads, FourThreadsReadAsOnePass) {
+  std::u16string text;
+  for (int32_t i = 0; i < 200; ++i) {
+    text += u"The walkers walked; trees went walking, house-painting and " + Number(i * 7) + u" talks.\n\n" +
+            u"Paints go, " + Number(i % 13) + u" jumps and the " + Number(i) + u"-tree gone.\n\n";
+  }
+  for (const bool fastSpeed : {false, true}) {
+    const std::vector<int32_t> one = ParseOnThreads(fastSpeed, 1, text);
+    const std::vector<int32_t> four = ParseOnThreads(fastSpeed, 4, text);
+    EXPECT_GT(one.size(), 2000u);
+    EXPECT_EQ(one, four) << (fastSpeed ? "ternary index" : "tree index");
+  }
 }
 
 }  // namespace
