@@ -184,8 +184,9 @@ class TKestruneSession : public IOptionsHost {
     // other query words relates other words.
     std::unordered_set<int32_t> LeftOutWords;
     std::unordered_set<int32_t> QueryWords;
-    // The threads that insert the documents' relations (1: one pass on the
-    // session's thread); the network comes out the same with any number.
+    // The threads that read the documents' text and insert their relations
+    // (1: one pass on the session's thread); the parse and the network come
+    // out the same with any number.
     int32_t Threads = DefaultThreads();
     static int32_t DefaultThreads() {
       return static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));

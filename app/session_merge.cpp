@@ -1,7 +1,6 @@
 // The merge of a search's results into the project's documents, the network
 // built from all documents, and the hiding of a site's documents.
 #include <algorithm>
-#include <thread>
 #include <unordered_set>
 
 #include "app/kestrune_session.h"
@@ -114,8 +113,8 @@ int32_t TKestruneSession::ParseWithDocuments(std::u16string_view queryText) {
   // parser see it otherwise, each part is parsed by itself and one that is
   // not a single paragraph becomes ". ".
   std::u16string text = joined();
-  // A large text is read on every core; the same bytes as one pass.
-  TextParsing.SetThreads(static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency())));
+  // A large text is read on the build's threads; the same bytes as one pass.
+  TextParsing.SetThreads(NetworkBuild.Threads);
   TextParsing.ParseWithQuery(text, queryStart, &NetworkBuild.Readings);
   if (TextParsing.ParsingText().ParagraphCount != expected) {
     LogFile.Log("FeedNetwork: " + std::to_string(TextParsing.ParsingText().ParagraphCount) + " paragraphs for " +
