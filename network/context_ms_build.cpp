@@ -48,6 +48,16 @@ SentenceRange WordsOf(const TParsingText& text, int32_t sentence) {
 
 float AnchorOfFlags(int16_t flags) { return (flags & TParsingWord::kLeftOut) != 0 ? 0.0f : 1.0f; }
 
+// A word-word relation met again: old + (1 - old) x w in extended
+// precision, rounded to single once.
+float GrownWordWeight(float old, float weight) {
+  const long double value = old;
+  return static_cast<float>(value + (1.0L - value) * static_cast<long double>(weight));
+}
+
+// A word-page relation met again: the sum, saturating.
+float GrownPageWeight(float old, float weight) { return SaturatingWeight(TIContextMS::kPageLimit, old + weight); }
+
 // One step of AddPages' relations, in the order the calls make them: a
 // sentence's word elements (Begin..End-1 of the element list) related to
 // each other and to the page, or one listed word (Begin) whose page relation
@@ -141,9 +151,7 @@ void TIContextMS::AddParagraphRelations(const TParsingText& parsingText, int32_t
         if (!network_->FindOrSetRelation(fromAddress, toAddress, position, weight)) {
           network_->SetRelation(toAddress, fromAddress, reverse, weight);
         } else {
-          // old + (1 - old) x w in extended precision, rounded to single once.
-          const long double old = fromElement->GetRelationWeight(position);
-          const auto grown = static_cast<float>(old + (1.0L - old) * static_cast<long double>(weight));
+          const float grown = GrownWordWeight(fromElement->GetRelationWeight(position), weight);
           fromElement->SetRelationWeight(position, grown);
           network_->FindRelation(toAddress, fromAddress, reverse);
           network_->GetElement(toAddress)->SetRelationWeight(reverse, grown);
@@ -154,8 +162,7 @@ void TIContextMS::AddParagraphRelations(const TParsingText& parsingText, int32_t
       if (!network_->FindOrSetRelation(fromAddress, pageAddress, position, pageWeight)) {
         network_->SetRelation(pageAddress, fromAddress, reverse, pageWeight);
       } else {
-        const float sum = fromElement->GetRelationWeight(position) + pageWeight;
-        const float grown = SaturatingWeight(kPageLimit, sum);
+        const float grown = GrownPageWeight(fromElement->GetRelationWeight(position), pageWeight);
         fromElement->SetRelationWeight(position, grown);
         network_->FindRelation(pageAddress, fromAddress, reverse);
         pageElement->SetRelationWeight(reverse, grown);
@@ -337,7 +344,7 @@ void TIContextMS::AddPagesInParallel(const TParsingText& parsingText, const std:
         continue;
       }
       const float pageWeight = run.Weight;
-      auto growPage = [pageWeight](float old) { return SaturatingWeight(kPageLimit, old + pageWeight); };
+      auto growPage = [pageWeight](float old) { return GrownPageWeight(old, pageWeight); };
       for (int32_t p = run.Begin; p < run.End; ++p) {
         const int32_t from = elements[static_cast<size_t>(p)];
         if (from < 0) continue;
@@ -356,11 +363,7 @@ void TIContextMS::AddPagesInParallel(const TParsingText& parsingText, const std:
           if (!fromMine && !toMine) continue;
           const float ratio = coBase_ / static_cast<float>(d);
           const float weight = ratio * ratio;
-          // old + (1 - old) x w in extended precision, rounded to single once.
-          auto grow = [weight](float value) {
-            const long double old = value;
-            return static_cast<float>(old + (1.0L - old) * static_cast<long double>(weight));
-          };
+          auto grow = [weight](float old) { return GrownWordWeight(old, weight); };
           const TASNAddress toAddress{kWordLayer, to};
           if (fromMine) GrowRelation(network, fromAddress, toAddress, weight, grow);
           if (toMine) GrowRelation(network, toAddress, fromAddress, weight, grow);
