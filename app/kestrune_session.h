@@ -1001,9 +1001,10 @@ class TKestruneSession : public IOptionsHost {
   TBuilderSources sources_{&TextParsing, &ContentMap, &WordDictionary, &FormsStore, &Project.Scope};
   bool createFailed_ = false;
   // What the last LoadDictionaries put into the word dictionary: each file
-  // with its size and change time, the word count after the load and a
-  // digest of the words' flags (the stop-word mark left out). While all of
-  // them still hold, the same list is in memory as a fresh load would make it.
+  // with its size and change time, the word count after the load (the
+  // dictionary's kept state) and a digest of those words' flags (the
+  // stop-word mark left out). While all of them still hold, the same list is
+  // in memory, with the words added since, as a fresh load would make it.
   struct TLoadedDictionaries {
     struct TFile {
       std::u16string Name;
@@ -1020,8 +1021,9 @@ class TKestruneSession : public IOptionsHost {
   TLoadedDictionaries loadedDictionaries_;
   // The active dictionary files of the list as they are on disk now.
   std::vector<TLoadedDictionaries::TFile> ActiveDictionaryFiles() const;
-  // The digest of every word's flags but the stop-word mark.
-  uint64_t DictionaryFlagsDigest();
+  // The digest of the flags but the stop-word mark of the first `count`
+  // words.
+  uint64_t DictionaryFlagsDigest(int32_t count);
   // The search's part of FeedNetwork: the step's query keys from the query's
   // paragraphs, its words no stop words, kept as StepKeys entry
   // `stepKeysEntry` (none when outside the list).

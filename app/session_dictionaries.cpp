@@ -16,6 +16,27 @@ namespace kestrune {
 using platform::Utf16ToUtf8;
 using platform::Utf8ToUtf16;
 
+namespace {
+
+// A file as a load finds it: its size and change time; size -1 when either
+// cannot be read.
+struct TFileStamp {
+  int64_t Size = -1;
+  int64_t Changed = 0;
+};
+
+TFileStamp FileStamp(std::u16string_view path) {
+  std::error_code error;
+  const std::filesystem::path where(Utf16ToUtf8(path));
+  const auto size = std::filesystem::file_size(where, error);
+  if (error) return {};
+  const auto changed = std::filesystem::last_write_time(where, error);
+  if (error) return {};
+  return {static_cast<int64_t>(size), static_cast<int64_t>(changed.time_since_epoch().count())};
+}
+
+}  // namespace
+
 std::u16string TKestruneSession::DictionariesFolder() const { return Start.ProgramFolder + u"dictionaries/"; }
 
 std::vector<TKestruneSession::TLoadedDictionaries::TFile> TKestruneSession::ActiveDictionaryFiles() const {
@@ -23,26 +44,16 @@ std::vector<TKestruneSession::TLoadedDictionaries::TFile> TKestruneSession::Acti
   const std::u16string folder = DictionariesFolder();
   for (const TDictionaryEntry& entry : Config.DictionaryList) {
     if (!entry.Active) continue;
-    TLoadedDictionaries::TFile file;
-    file.Name = Utf8ToUtf16(entry.FileName);
-    std::error_code error;
-    const std::filesystem::path path(Utf16ToUtf8(folder + file.Name));
-    file.Size = static_cast<int64_t>(std::filesystem::file_size(path, error));
-    if (error) file.Size = -1;
-    const auto changed = std::filesystem::last_write_time(path, error);
-    if (error) {
-      file.Size = -1;
-    } else {
-      file.Changed = static_cast<int64_t>(changed.time_since_epoch().count());
-    }
-    files.push_back(std::move(file));
+    std::u16string name = Utf8ToUtf16(entry.FileName);
+    const TFileStamp stamp = FileStamp(folder + name);
+    files.push_back({std::move(name), stamp.Size, stamp.Changed});
   }
   return files;
 }
 
-uint64_t TKestruneSession::DictionaryFlagsDigest() {
+uint64_t TKestruneSession::DictionaryFlagsDigest(int32_t count) {
   uint64_t digest = 1469598103934665603ull;
-  const int32_t count = WordDictionary.Count();
+  count = std::min(count, WordDictionary.Count());
   for (int32_t i = 0; i < count; ++i) {
     const TWDWord* word = WordDictionary.GetWord(i);
     const uint16_t flags = word ? static_cast<uint16_t>(word->GetFlags() & ~TWDWord::kFlagMark) : 0xFFFF;
@@ -53,8 +64,9 @@ uint64_t TKestruneSession::DictionaryFlagsDigest() {
 
 void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
   // The list already in memory, as its files and a fresh load would give
-  // it (no word added, no flag changed but the stop-word marks), is not read
-  // again: only the marks go, as they go with a fresh load.
+  // it, is not read again: the words added since (by searches, opens, typed
+  // queries) are dropped, and the stop-word marks go as they go with a fresh
+  // load. Flags changed otherwise make it read again.
   std::vector<TLoadedDictionaries::TFile> wanted = ActiveDictionaryFiles();
   if (reloadStopWords) {
     // The stop lists may bring words of their own: they are part of what
@@ -64,23 +76,13 @@ void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
     std::sort(lists.begin(), lists.end());
     wanted.push_back({u"/stop lists", static_cast<int64_t>(lists.size()), 0});
     for (const std::u16string& list : lists) {
-      TLoadedDictionaries::TFile file{list, -1, 0};
-      std::error_code error;
-      const std::filesystem::path path(Utf16ToUtf8(list));
-      const auto size = std::filesystem::file_size(path, error);
-      if (!error) file.Size = static_cast<int64_t>(size);
-      const auto changed = std::filesystem::last_write_time(path, error);
-      if (error) {
-        file.Size = -1;
-      } else {
-        file.Changed = static_cast<int64_t>(changed.time_since_epoch().count());
-      }
-      wanted.push_back(std::move(file));
+      const TFileStamp stamp = FileStamp(list);
+      wanted.push_back({list, stamp.Size, stamp.Changed});
     }
   }
-  const bool inMemory = loadedDictionaries_.Valid && loadedDictionaries_.Files == wanted &&
-                        WordDictionary.Count() == loadedDictionaries_.WordCount &&
-                        DictionaryFlagsDigest() == loadedDictionaries_.FlagsDigest;
+  const TLoadedDictionaries& last = loadedDictionaries_;
+  const bool inMemory = last.Valid && last.Files == wanted && WordDictionary.KeptCount() == last.WordCount &&
+                        DictionaryFlagsDigest(last.WordCount) == last.FlagsDigest && WordDictionary.ReturnToKept();
   loadedDictionaries_.Valid = false;
 
   // 1. Everything that the old dictionaries numbered goes: the words, the
@@ -156,10 +158,11 @@ void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
   // A list that loaded whole is remembered (a file that failed is tried
   // again next time).
   if (allRead && std::none_of(wanted.begin(), wanted.end(), [](const auto& f) { return f.Size < 0; })) {
+    WordDictionary.KeepState();
     loadedDictionaries_.Valid = true;
     loadedDictionaries_.Files = wanted;
     loadedDictionaries_.WordCount = WordDictionary.Count();
-    loadedDictionaries_.FlagsDigest = DictionaryFlagsDigest();
+    loadedDictionaries_.FlagsDigest = DictionaryFlagsDigest(loadedDictionaries_.WordCount);
   }
   if (View) View->SetProgress(0);
   SaveHistorySettings();
