@@ -184,10 +184,14 @@ class TKestruneSession : public IOptionsHost {
     // other query words relates other words.
     std::unordered_set<int32_t> LeftOutWords;
     std::unordered_set<int32_t> QueryWords;
-    // The threads that read the documents' text and insert their relations
-    // (1: one pass on the session's thread); the parse and the network come
-    // out the same with any number.
+    // The most threads that read the documents' text and make their
+    // relations (1: one pass on the session's thread); a small text or a
+    // busy machine takes fewer. The parse and the network come out the same
+    // with any number.
     int32_t Threads = DefaultThreads();
+    // The cores no other task wants now; null: platform::IdleCores. Tests
+    // that need the threads whatever the machine does give their own.
+    std::function<int32_t()> IdleCores;
     static int32_t DefaultThreads() {
       return static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     }

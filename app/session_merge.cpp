@@ -6,6 +6,7 @@
 #include "app/kestrune_session.h"
 #include "app/site_of_url.h"
 #include "core/log_file.h"
+#include "platform/cpu_load.h"
 #include "platform/text.h"
 #include "search/page_command_hosts.h"
 
@@ -16,6 +17,20 @@ namespace {
 // The page weight of a document at list position p: the engine's first
 // results weigh most.
 float PageWeight(int32_t position) { return static_cast<float>(0.9 - position * 0.00001); }
+
+// The threads of a part of a build with `work` to do: at most the build's, one
+// for every `perThread` of the work, and no more than the cores no other task
+// wants now besides this thread's own. A busy machine gets the one pass, as
+// more threads would only wait there for cores.
+int32_t BuildThreads(const TKestruneSession::TNetworkBuild& build, int64_t work, int64_t perThread) {
+  if (build.Threads <= 1) return 1;
+  const int64_t idle = build.IdleCores ? build.IdleCores() : platform::IdleCores();
+  const int64_t threads = std::min<int64_t>({build.Threads, work / perThread, 1 + idle});
+  return static_cast<int32_t>(std::max<int64_t>(threads, 1));
+}
+// Text units and words of the documents a thread is given at least.
+constexpr int64_t kUnitsPerThread = 65536;
+constexpr int64_t kWordsPerThread = 10000;
 
 std::u16string WidenUtf8(std::string_view bytes) { return platform::Utf8ToUtf16(bytes); }
 
@@ -114,7 +129,7 @@ int32_t TKestruneSession::ParseWithDocuments(std::u16string_view queryText) {
   // not a single paragraph becomes ". ".
   std::u16string text = joined();
   // A large text is read on the build's threads; the same bytes as one pass.
-  TextParsing.SetThreads(NetworkBuild.Threads);
+  TextParsing.SetThreads(BuildThreads(NetworkBuild, static_cast<int64_t>(text.size()), kUnitsPerThread));
   TextParsing.ParseWithQuery(text, queryStart, &NetworkBuild.Readings);
   if (TextParsing.ParsingText().ParagraphCount != expected) {
     LogFile.Log("FeedNetwork: " + std::to_string(TextParsing.ParsingText().ParagraphCount) + " paragraphs for " +
@@ -242,7 +257,7 @@ void TKestruneSession::FeedNetwork(std::u16string_view queryText, TFeedReason re
     page.Words = DocumentQueryKeys(document);
     page.Weight = PageWeight(document.Position);
   }
-  IContextMS1.AddPages(parse, pages, NetworkBuild.Threads);
+  IContextMS1.AddPages(parse, pages, BuildThreads(NetworkBuild, parse.WordCount, kWordsPerThread));
   for (int32_t k = 0; k < Project.Scope.Count(); ++k) {
     for (int32_t i = 0; i < Project.Scope.GetIncludedCount(k); ++i) IContextMS1.AddWord(Project.Scope.GetIncludedKey(k, i).Id);
     for (int32_t i = 0; i < Project.Scope.GetExcludedCount(k); ++i) IContextMS1.AddWord(Project.Scope.GetExcludedKey(k, i).Id);
