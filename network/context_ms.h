@@ -43,6 +43,7 @@
 // thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -188,8 +189,11 @@ class TIContextMS {
   // calls make them; then every relation event is sorted to its source
   // element in the calls' order and each element's lists are made whole, by
   // one thread each. Both directions of a relation hold one weight, so each
-  // side grows its own copy as the other does.
-  void AddPages(const TParsingText& parsingText, const std::vector<TPageFeed>& documents, int32_t threads);
+  // side grows its own copy as the other does. A `stop` flag (may be null)
+  // that another thread sets ends the work early, leaving part of the
+  // documents or relations out.
+  void AddPages(const TParsingText& parsingText, const std::vector<TPageFeed>& documents, int32_t threads,
+                const std::atomic<bool>* stop = nullptr);
 
   // ---- look-ups ----
   // The word element of a word id; -1 when the id is not registered.
@@ -295,7 +299,8 @@ class TIContextMS {
                              float pageWeight);
   // AddPages with its elements made first and its relations made in one
   // batch on `threads` threads.
-  void AddPagesInBatch(const TParsingText& parsingText, const std::vector<TPageFeed>& documents, int32_t threads);
+  void AddPagesInBatch(const TParsingText& parsingText, const std::vector<TPageFeed>& documents, int32_t threads,
+                       const std::atomic<bool>* stop);
   // True when no word or page element holds a relation.
   bool HoldsNoRelation() const;
   int32_t CountingKeyWords(const TNNKeys& keyWords);

@@ -5,6 +5,7 @@
 // precision and rounded once, the rest in single precision, in the order
 // written here.
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -82,6 +83,8 @@ constexpr uint32_t kToPage = 0x80000000u;
 constexpr uint32_t kSetWeight = 0x40000000u;
 constexpr uint32_t kTargetMask = 0x3FFFFFFFu;
 
+bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
 // Runs work(part) for every part 0..threads-1, part 0 on the calling thread,
 // and rethrows the first failure once all have ended.
 template <typename Work>
@@ -121,7 +124,7 @@ class TRelationBatch {
       : network_(network), elements_(elements), runs_(runs), anchors_(std::move(anchors)),
         words_(static_cast<int32_t>(anchors_.size())), pages_(pages), window_(window), base_(base) {}
 
-  void Insert(int32_t threads) {
+  void Insert(int32_t threads, const std::atomic<bool>* stop) {
     const int32_t sources = words_ + pages_;
     auto mine = [threads](int32_t source, int32_t part) { return source / kBlock % threads == part; };
     // 1. How many events each source takes, then where they go.
@@ -132,6 +135,7 @@ class TRelationBatch {
       });
     });
     for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    if (Stopped(stop)) return;
     // 2. The events, each source's in order.
     events_.reset(new TRelationEvent[static_cast<size_t>(starts.back())]);
     std::vector<int64_t> next(starts.begin(), starts.end() - 1);
@@ -141,6 +145,7 @@ class TRelationBatch {
       });
     });
     // 3. The lists.
+    if (Stopped(stop)) return;
     RunParts(threads, [&](int32_t part) {
       TListMaker maker(*this);
       for (int32_t source = 0; source < sources; ++source) {
@@ -416,13 +421,14 @@ bool TIContextMS::HoldsNoRelation() const {
 }
 
 void TIContextMS::AddPages(const TParsingText& parsingText, const std::vector<TPageFeed>& documents,
-                           int32_t threads) {
+                           int32_t threads, const std::atomic<bool>* stop) {
   if (network_->OrganizationData() == TOrganizationData::cAVL && HoldsNoRelation()) {
-    AddPagesInBatch(parsingText, documents, std::max(threads, 1));
+    AddPagesInBatch(parsingText, documents, std::max(threads, 1), stop);
     return;
   }
   const TNNKeys none;
   for (const TPageFeed& document : documents) {
+    if (Stopped(stop)) return;
     AddFile(document.File);
     if (document.Title < 0) continue;
     AddTitleMSPage(parsingText, document.Title, document.File);
@@ -433,7 +439,7 @@ void TIContextMS::AddPages(const TParsingText& parsingText, const std::vector<TP
 }
 
 void TIContextMS::AddPagesInBatch(const TParsingText& parsingText, const std::vector<TPageFeed>& documents,
-                                  int32_t threads) {
+                                  int32_t threads, const std::atomic<bool>* stop) {
   Trace("TIContextMS.AddPages (" + IntText(static_cast<int64_t>(documents.size())) + " documents, " +
         IntText(threads) + " threads)");
   // 1. The pages and word elements, made in the order AddFile and the
@@ -502,12 +508,13 @@ void TIContextMS::AddPagesInBatch(const TParsingText& parsingText, const std::ve
   }
 
   // 2. The relations, in one batch.
+  if (Stopped(stop)) return;
   std::vector<float> anchors(static_cast<size_t>(WordElementCount()));
   for (size_t e = 0; e < anchors.size(); ++e) anchors[e] = Anchor(kWordLayer, static_cast<int32_t>(e));
   const TASNLayer* pageLayer = network_->GetLayer(kPageLayer);
   TRelationBatch batch(*network_, elements, runs, std::move(anchors), pageLayer ? pageLayer->GetCount() : 0,
                        coWindow_, coBase_);
-  batch.Insert(threads);
+  batch.Insert(threads, stop);
   Trace("TIContextMS.AddPages end");
 }
 
