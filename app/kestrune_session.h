@@ -192,6 +192,13 @@ class TKestruneSession : public IOptionsHost {
     // The cores no other task wants now; null: platform::IdleCores. Tests
     // that need the threads whatever the machine does give their own.
     std::function<int32_t()> IdleCores;
+    // Set while a project opens: the text's parse and the network's build
+    // run on a worker thread while the window answers (IMainView::WaitUntil).
+    // While the worker holds them (Lent) the map and the page are not built;
+    // Stop, set from the run's stop request, ends the build early.
+    bool Opening = false;
+    bool Lent = false;
+    std::atomic<bool> Stop{false};
     static int32_t DefaultThreads() {
       return static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     }
