@@ -317,45 +317,47 @@ void PrintSessionOpen(int32_t documents, double& perDocumentAtFirstSize, int32_t
   // More runs for the smaller projects, whose figures the larger ones are
   // held against. Each run is timed whole, wall and CPU: the medians. The
   // network built by one thread and by up to the machine's threads (as many
-  // as the text's size and the idle cores give), side by side; the network
-  // files of both are compared byte for byte.
+  // as the text's size and the idle cores give), the two taking turns so
+  // that both meet the same load; the network files of both are compared
+  // byte for byte.
   const int runs = std::clamp(50000 / documents, 5, 21);
+  const int32_t threads = TKestruneSession::TNetworkBuild::DefaultThreads();
   bool loaded = true;
   auto median = [](std::vector<double> v) {
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
     return v[v.size() / 2];
   };
-  int32_t ranges = 0;
-  auto measure = [&](int32_t threads, double& wall, double& cpu, std::string& network) {
-    s.NetworkBuild.Threads = threads;
-    std::vector<double> walls, cpus;
-    for (int run = 0; run < runs; ++run) {
-      const double c0 = CpuNow();
-      const auto t0 = std::chrono::steady_clock::now();
-      const bool opened = s.OpenProject(file);
-      walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-      cpus.push_back((CpuNow() - c0) / 1e6);
-      loaded = opened && s.Project.Documents.size() == static_cast<size_t>(documents) && loaded;
-      ranges = s.TextParsing.RangesRead();
-    }
-    wall = median(walls);
-    cpu = median(cpus);
-    network.clear();
-    const std::string base = root + "network" + std::to_string(threads);
-    if (s.IContextMS1.Save(platform::Utf8ToUtf16(base + ".inn")) != 0) return;
+  auto networkFiles = [&](const std::string& base) {
+    std::string files;
+    if (s.IContextMS1.Save(platform::Utf8ToUtf16(base + ".inn")) != 0) return files;
     for (const char* extension : {".inn", ".anw", ".anf"}) {
       std::ifstream in(base + extension, std::ios::binary);
-      network.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      network += '|';
+      files.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      files += '|';
     }
+    return files;
   };
   const TBusyProcesses load(busy);
   const int64_t readBefore = s.DictionaryFilesRead();
-  double oneWall = 0, oneCpu = 0, open = 0, cpu = 0;
-  std::string oneNetwork, network;
-  const int32_t threads = TKestruneSession::TNetworkBuild::DefaultThreads();
-  measure(1, oneWall, oneCpu, oneNetwork);
-  measure(threads, open, cpu, network);
+  std::vector<double> walls[2], cpus[2];
+  std::string networks[2];
+  int32_t ranges = 0;
+  for (int run = 0; run < runs; ++run) {
+    for (int side = 0; side < 2; ++side) {
+      s.NetworkBuild.Threads = side == 0 ? 1 : threads;
+      const double c0 = CpuNow();
+      const auto t0 = std::chrono::steady_clock::now();
+      const bool opened = s.OpenProject(file);
+      walls[side].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      cpus[side].push_back((CpuNow() - c0) / 1e6);
+      loaded = opened && s.Project.Documents.size() == static_cast<size_t>(documents) && loaded;
+      if (side == 1) ranges = s.TextParsing.RangesRead();
+      if (run == runs - 1) networks[side] = networkFiles(root + "network" + std::to_string(side));
+    }
+  }
+  const double oneWall = median(walls[0]), oneCpu = median(cpus[0]), open = median(walls[1]), cpu = median(cpus[1]);
+  const std::string& oneNetwork = networks[0];
+  const std::string& network = networks[1];
   const int64_t read = s.DictionaryFilesRead() - readBefore;
   std::printf("Session open of %d documents of real text to the final map%s (%s): %.1f ms wall, %.1f ms CPU with "
               "up to %d threads (the text read in %d ranges); one thread %.1f ms wall, %.1f ms CPU (%.2f times); "
@@ -365,11 +367,11 @@ void PrintSessionOpen(int32_t documents, double& perDocumentAtFirstSize, int32_t
               network == oneNetwork && !network.empty() ? "identical" : "DIFFER", static_cast<long long>(read));
   if (busy > 0) {
     std::printf(" (target: not slower than one thread: %s)\n", Met(open <= 1.05 * oneWall));
-    return;
+  } else {
+    std::printf(" (target <= %s ms: %s)\n", documents >= 50000 ? "1000" : "-",
+                documents >= 50000 ? Met(open <= 1000) : "-");
+    PrintPerDocument("session open", open, documents, perDocumentAtFirstSize);
   }
-  std::printf(" (target <= %s ms: %s)\n", documents >= 50000 ? "1000" : "-",
-              documents >= 50000 ? Met(open <= 1000) : "-");
-  PrintPerDocument("session open", open, documents, perDocumentAtFirstSize);
   session.reset();
   std::filesystem::remove_all(root);
 }
