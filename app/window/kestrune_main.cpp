@@ -646,9 +646,7 @@ void TFKestruneMain::ConnectComponents() {
   map.OnQueryWordClickHook = [this] { session_.SaveKeysUndoState(); };
   // The page a click or a search brings comes first: the map's animation
   // draws no frame while the browser control loads it.
-  map.OnHoldFramesHook = [this] {
-    return EmbeddedWB1->isVisible() && EmbeddedWB1->ReadyState() != TEmbeddedBrowser::READYSTATE_COMPLETE;
-  };
+  map.OnHoldFramesHook = [this] { return EmbeddedWB1->isVisible() && EmbeddedWB1->PageOnItsWay(); };
   map.OnDblClick = [this](TCustomDrawAndEventMap&) { DrawAndEventMap1DblClick(); };
   Panel1->installEventFilter(this);
 
