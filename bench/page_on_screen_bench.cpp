@@ -7,9 +7,10 @@
 // query word, through the display server (XTest). A thread of its own takes
 // the display server's picture of the window every 5 ms (XShm) and keeps a
 // hash of the result page's pixels and of the map's (the query box and its
-// buttons left out); from those frames, for each search and click:
-//   page drawn     the first frame whose page pixels changed (for a search:
-//                  changed after the last result page was sent)
+// buttons left out); from those frames, for each search and click, beside
+// the moment the page was handed to the browser control (its load started):
+//   page drawn     the first frame whose page pixels changed after the
+//                  page was handed over
 //   page complete  the first frame from which the page shows its final pixels
 //   map final      the first frame from which the map shows its final pixels:
 //                  the frame after the animation's last
@@ -294,6 +295,7 @@ struct TEngine {
 // What the frames say of one search or click, in ms from the press.
 struct TRun {
   double firstRequest = -1, lastPage = -1;  // searches only
+  double handedOver = -1;  // the page handed to the browser control (its load started)
   double pageDrawn = -1, pageComplete = -1, mapFinal = -1;
   double framePeriod = 0;  // the median time between two frames
 };
@@ -306,12 +308,15 @@ size_t SettledFrom(const std::vector<TFrame>& frames, Value value) {
   return from;
 }
 
-TRun ReadFrames(const std::vector<TFrame>& frames, Clock::time_point pressed, Clock::time_point pageFrom) {
+// The frames of a search or a click pressed at `pressed`, whose page was
+// handed to the browser control at `handedOver`.
+TRun ReadFrames(const std::vector<TFrame>& frames, Clock::time_point pressed, Clock::time_point handedOver) {
   TRun run;
+  run.handedOver = Ms(pressed, handedOver);
   if (frames.size() < 3) return run;
   // The page as it was when its new pixels could come.
   size_t before = 0;
-  while (before + 1 < frames.size() && frames[before + 1].at <= pageFrom) ++before;
+  while (before + 1 < frames.size() && frames[before + 1].at <= handedOver) ++before;
   for (size_t i = before + 1; i < frames.size(); ++i) {
     if (frames[i].page != frames[before].page) {
       run.pageDrawn = Ms(pressed, frames[i].at);
@@ -344,7 +349,14 @@ std::pair<TArea, TArea> Areas(TFKestruneMain& window) {
 class TBench {
  public:
   TBench(test::TPerson& person, TFKestruneMain& window, TEngine& engine)
-      : person_(person), window_(window), engine_(engine) {}
+      : person_(person), window_(window), engine_(engine) {
+    person_.OnUi([this] {
+      QObject::connect(window_.EmbeddedWB1->page(), &QWebEnginePage::loadStarted, window_.EmbeddedWB1, [this] {
+        std::lock_guard lock(mutex_);
+        loadStarted_ = Clock::now();
+      });
+    });
+  }
 
   // The window at rest with its page loaded, and a moment more for the
   // screen to show it.
@@ -371,13 +383,14 @@ class TBench {
     const auto [page, map] = person_.OnUi([this] { return Areas(window_); });
     engine_.Reset();
     frames_.Start(page, map);
+    SetLoadStarted({});
     const Clock::time_point pressed = x_.Key("Return");
     person_.WaitFor([this] { return !window_.Session().SearchRunning() && window_.Session().Project.StepNumber > 0; },
                     std::chrono::seconds(60));
     WaitForRest();
     const std::vector<TFrame> frames = frames_.Stop();
     std::lock_guard lock(engine_.mutex);
-    TRun run = ReadFrames(frames, pressed, engine_.lastPage);
+    TRun run = ReadFrames(frames, pressed, LoadStarted());
     run.firstRequest = engine_.requested ? Ms(pressed, engine_.firstRequest) : -1;
     run.lastPage = Ms(pressed, engine_.lastPage);
     return run;
@@ -409,15 +422,28 @@ class TBench {
     }
     const auto [page, map] = person_.OnUi([this] { return Areas(window_); });
     frames_.Start(page, map);
+    SetLoadStarted({});
     const Clock::time_point pressed = x_.Click(target.word, target.away);
     WaitForRest();
-    return ReadFrames(frames_.Stop(), pressed, pressed);
+    return ReadFrames(frames_.Stop(), pressed, LoadStarted());
   }
 
  private:
+  // The last page handed to the browser control.
+  Clock::time_point LoadStarted() {
+    std::lock_guard lock(mutex_);
+    return loadStarted_;
+  }
+  void SetLoadStarted(Clock::time_point at) {
+    std::lock_guard lock(mutex_);
+    loadStarted_ = at;
+  }
+
   test::TPerson& person_;
   TFKestruneMain& window_;
   TEngine& engine_;
+  std::mutex mutex_;
+  Clock::time_point loadStarted_;
   TXPerson x_;
   TScreenFrames frames_;
 };
@@ -494,6 +520,7 @@ void Print(const TPart& part) {
               s.size(), part.loadBefore.c_str(), part.loadAfter.c_str(), Median(s, &TRun::framePeriod));
   std::printf("  %-44s %9.0f ms\n", "Enter -> first request", Median(s, &TRun::firstRequest));
   std::printf("  %-44s %9.0f ms\n", "Enter -> last result page sent", Median(s, &TRun::lastPage));
+  std::printf("  %-44s %9.0f ms\n", "Enter -> results page handed over (load)", Median(s, &TRun::handedOver));
   std::printf("  %-44s %9.0f ms\n", "Enter -> results page first drawn", Median(s, &TRun::pageDrawn));
   std::printf("  %-44s %9.0f ms\n", "Enter -> results page complete", Median(s, &TRun::pageComplete));
   std::printf("  %-44s %9.0f ms\n", "Enter -> final map", Median(s, &TRun::mapFinal));
@@ -502,6 +529,7 @@ void Print(const TPart& part) {
   const double pageAfterLast = Median(afterLast, &TRun::pageComplete);
   std::printf("  %-44s %9.0f ms   (target <= 150 ms, cores free) %s\n", "last result page -> page complete",
               pageAfterLast, pageAfterLast <= 150.0 ? "met" : "MISSED");
+  std::printf("  %-44s %9.0f ms\n", "click -> page handed over (load)", Median(c, &TRun::handedOver));
   std::printf("  %-44s %9.0f ms\n", "click -> page first drawn", Median(c, &TRun::pageDrawn));
   const double clickPage = Median(c, &TRun::pageComplete);
   std::printf("  %-44s %9.0f ms   (target <= 150 ms, cores free) %s\n", "click -> page complete", clickPage,
