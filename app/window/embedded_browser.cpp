@@ -329,13 +329,15 @@ void TEmbeddedBrowser::childEvent(QChildEvent* event) {
 bool TEmbeddedBrowser::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Paint && watched != this && readyState_ == READYSTATE_COMPLETE) {
     drawnSinceComplete_ = true;
+    lastDrawn_.start();
   }
   return QWebEngineView::eventFilter(watched, event);
 }
 
 bool TEmbeddedBrowser::PageOnItsWay() const {
   if (readyState_ != READYSTATE_COMPLETE) return true;
-  return !PageDrawn() && completeSince_.isValid() && completeSince_.elapsed() < kDrawnWait;
+  if (!completeSince_.isValid() || completeSince_.elapsed() >= kDrawnWait) return false;
+  return !PageDrawn() || lastDrawn_.elapsed() < kDrawingPause;
 }
 
 void TEmbeddedBrowser::NavigateBlank() {

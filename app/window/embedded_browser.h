@@ -104,10 +104,13 @@ class TEmbeddedBrowser : public QWebEngineView {
   // widget in the control painted).
   bool PageDrawn() const { return readyState_ == READYSTATE_COMPLETE && drawnSinceComplete_; }
   // True from a page written (or a navigation let through) until the control
-  // has drawn it once it loaded, or kDrawnWait after that when no drawing
-  // comes (what it drew before the end was the whole page).
+  // has drawn it once it loaded and kDrawingPause passed without drawing (the
+  // page's pictures come in after its text), at most kDrawnWait after it
+  // loaded (a page that draws on and on, or drew the whole of itself before
+  // it ended).
   bool PageOnItsWay() const;
-  static constexpr int kDrawnWait = 100;
+  static constexpr int kDrawingPause = 40;
+  static constexpr int kDrawnWait = 150;
   // Processes events until the ready state is READYSTATE_COMPLETE or
   // `timeoutMs` have passed; true when it is complete.
   bool WaitForComplete(int timeoutMs);
@@ -165,9 +168,11 @@ class TEmbeddedBrowser : public QWebEngineView {
 
   TPage* page_;
   int32_t readyState_ = READYSTATE_UNINITIALIZED;
-  // Since the ready state became complete: whether the page was drawn.
+  // Since the ready state became complete: whether the page was drawn, and
+  // when last.
   QElapsedTimer completeSince_;
   bool drawnSinceComplete_ = false;
+  QElapsedTimer lastDrawn_;
   int32_t refusedLoads_ = 0;  // refused navigations whose failed load is still to come
   // The page to load once the stopped load has ended: a written page, or the
   // blank page (`waitingBlank_`).

@@ -66,7 +66,7 @@ TEST(EmbeddedBrowser, BlankThenWrittenPages) {
     EXPECT_EQ(b.completed, 2);
     // The control draws what it loaded, and says so.
     EXPECT_TRUE(QTest::qWaitFor([&] { return b.view.PageDrawn(); }, 60000));
-    EXPECT_FALSE(b.view.PageOnItsWay());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !b.view.PageOnItsWay(); }, 60000));
     EXPECT_EQ(Eval(b.view, "document.getElementById('mark').textContent").toString(),
               QString::fromUtf8("\xd0\x9a\xd0\xbb \xe2\x82\xac"));
     EXPECT_EQ(Eval(b.view, "document.links[0].href + ' ' + document.images[0].src").toString(),
