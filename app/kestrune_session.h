@@ -130,6 +130,7 @@ class TKestruneSession : public IOptionsHost {
 
   // ---- program-wide values of the start ----
   struct TStartValues {
+    explicit TStartValues(std::u16string programFolder) : ProgramFolder(std::move(programFolder)) {}
     std::u16string ProgramFolder;   // the program's folder with a trailing "/"
     std::u16string LanguageFolder;  // ProgramFolder + "Language/"
     TLngHeaders LngHeaders;         // the language table

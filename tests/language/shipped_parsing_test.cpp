@@ -189,7 +189,9 @@ TEST_F(ShippedParsing, BothFormsOfANounReachOneWord) {
       EXPECT_EQ(one, pair.Split.empty()) << topic.Name << ": " << Describe(singular[0]) << " and "
                                          << Describe(plural[0]) << (pair.Split.empty() ? "" : "; expected apart: ")
                                          << pair.Split;
-      if (one) EXPECT_EQ(singular[0].Form, 0) << Describe(singular[0]);
+      if (one) {
+        EXPECT_EQ(singular[0].Form, 0) << Describe(singular[0]);
+      }
     }
   }
 }
