@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <iterator>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "core/frame.h"
 #include "platform/text.h"
 #include "tests/support/temp_dir.h"
 #include "tools/dictionary_builder/dictionary_builder.h"
@@ -510,7 +512,37 @@ TEST(StopWords, TheCollectionGivesItsWordsThatNameNoSubject) {
     EXPECT_EQ(words, c.words) << c.json;
   }
 
+  // The collection is checked whole before it is read: a cut or damaged file,
+  // or one of another version, stops the build.
+  test::TempDir dir;
+  const uint32_t crc = CRC32Update(0, json.data(), json.size());
+  const struct {
+    const char* name;
+    std::string json, manifest;
+    const char* error;  // nullptr: taken
+  } files[] = {
+      {"whole", json, "{\"name\": \"stopwords-iso\", \"version\": \"1.1.0\"}", nullptr},
+      {"cut", json.substr(0, json.size() / 2), "{\"version\":\"1.1.0\"}", "cut or damaged"},
+      {"damaged", std::string(json).replace(20, 1, "x"), "{\"version\":\"1.1.0\"}", "cut or damaged"},
+      {"other version", json, "{\"version\": \"1.0.0\"}", "version \"1.0.0\""},
+      {"no version", json, "", "package.json"},
+  };
+  for (const auto& f : files) {
+    const std::string folder = dir.File(f.name);
+    std::filesystem::create_directory(folder);
+    test::WriteFileBytes(folder + "/stopwords-iso.json", f.json);
+    if (!f.manifest.empty()) test::WriteFileBytes(folder + "/package.json", f.manifest);
+    std::string error;
+    EXPECT_EQ(CheckIsoCollection(folder + "/stopwords-iso.json", "1.1.0", crc, error), f.error == nullptr) << f.name;
+    if (f.error) {
+      EXPECT_NE(error.find(f.error), std::string::npos) << f.name << ": " << error;
+    }
+  }
+
   TDictionaryBuilder builder(9);
+  // A noun of the collection without forms is left out by its class alone.
+  builder.AddPlainWord(u"computer", posNoun);
+  collection.push_back(u"computer");
   const std::vector<THunspellForm> house = {Form(u"house", u"", 0, 0, u""), Form(u"house", u"", 0, 0, u"s")};
   builder.AddWord(u"house", posNoun, house);
   builder.AddWord(u"paris", posUndefined, {Form(u"paris", u"", 0, 0, u"")}, true);
@@ -522,8 +554,8 @@ TEST(StopWords, TheCollectionGivesItsWordsThatNameNoSubject) {
   sources.General = {u"way"};
   sources.Never = {u"mother"};
   TStopCounts counts;
-  // "house" is a noun, "houses" its form, "paris" a name, "ae" a code, "cafés"
-  // unknown, "mother" never a stop word.
+  // "house" and "computer" are nouns, "houses" a form, "paris" a name, "ae" a
+  // code, "cafés" unknown, "mother" never a stop word.
   EXPECT_EQ(AssembleStopWords(builder, sources, counts),
             (std::vector<std::u16string>{u"the", u"also", u"however", u"way"}));
   EXPECT_EQ(counts.Lingua, 1);

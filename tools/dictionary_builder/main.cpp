@@ -9,13 +9,17 @@
 //       [--stopwords EN.pm] [--description TEXT] [--proper-names yes]
 //       [--affix-roles "derive:AU plural-of-derived:X ..."]
 //       [--stem-rules "мя>мени,менем ..."]
-//       [--stopwords-iso stopwords-iso.json --iso-language en]
+//       [--stopwords-iso stopwords-iso.json --iso-language en
+//        --iso-version 1.1.0 --iso-crc 664873af]
 //       [--general-words general_english.txt] [--never-stop "word word"]
 //
 // --affix-roles: which affix flags inflect and which derive words of their
 // own (tools/dictionary_builder/word_families.h); without it every flag
 // inflects. --stem-rules: words whose forms the source writes as entries of
 // their own.
+//
+// --iso-version, --iso-crc: the stopwords-iso collection must be that version
+// with that CRC-32 (hexadecimal), or the build stops.
 //
 // --proper-names yes: a word whose entries all hold capitals is a proper name
 // (TWDWord::kAttr1ProperName). Not for lists that write common nouns with a
@@ -27,6 +31,7 @@
 // Writes <name>.dws, <name>.drmp and stop_<name>.txt into the output folder,
 // loads them back to check them, and prints what it made. Exits with 1 (and a
 // message) when a source is missing or a file cannot be written.
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -88,6 +93,17 @@ struct TSources {
 using TError = std::string;
 
 TError ReadSources(const TArguments& args, TSources& sources) {
+  TError error;
+  // The stop-word collection is checked before anything takes time.
+  if (args.Has("stopwords-iso")) {
+    uint32_t crc = 0;
+    const std::string& crcText = args.Get("iso-crc");
+    if (crcText.empty() || args.Get("iso-version").empty() ||
+        std::from_chars(crcText.data(), crcText.data() + crcText.size(), crc, 16).ptr != crcText.data() + crcText.size()) {
+      return "--stopwords-iso needs --iso-version and --iso-crc (hexadecimal)";
+    }
+    if (!CheckIsoCollection(args.Get("stopwords-iso"), args.Get("iso-version"), crc, error)) return error;
+  }
   if (sources.Affixes.LoadFromFile(args.Get("aff")) != 0) return sources.Affixes.Error();
   if (ReadHunspellDictionary(args.Get("dic"), sources.Affixes, sources.Entries) != 0) {
     return "cannot read " + args.Get("dic");
@@ -97,7 +113,6 @@ TError ReadSources(const TArguments& args, TSources& sources) {
   if (sources.HaveWordNet && !sources.WordNet.Load(args.Get("wordnet"))) {
     return "cannot read WordNet in " + args.Get("wordnet");
   }
-  TError error;
   if (args.Has("flag-classes") && !sources.FlagClasses.Parse(args.Get("flag-classes"), sources.Affixes, error)) {
     return error;
   }
