@@ -227,7 +227,7 @@ TEST_F(ShippedParsing, ProperNamesAndStopWordsCarryTheirMarks) {
     bool stop;
   } stops[] = {
       {u"being", kLangEnglish, true}, {u"be", kLangEnglish, true},  {u"the", kLangEnglish, true},
-      {u"bee", kLangEnglish, false},  {u"doe", kLangEnglish, false}, {u"тем", kLangRussian, true},
+      {u"bee", kLangEnglish, false},  {u"doe", kLangEnglish, false}, {u"тот", kLangRussian, true},
       {u"быть", kLangRussian, true},  {u"тема", kLangRussian, false}, {u"мыть", kLangRussian, false},
       {u"пот", kLangRussian, false},
   };

@@ -12,11 +12,13 @@
 //       [--stopwords-iso stopwords-iso.json --iso-language en
 //        --iso-version 1.1.0 --iso-crc 664873af]
 //       [--general-words general_english.txt] [--never-stop "word word"]
+//       [--own-nouns "goods данные,данных,данным,данными"]
 //
 // --affix-roles: which affix flags inflect and which derive words of their
 // own (tools/dictionary_builder/word_families.h); without it every flag
 // inflects. --stem-rules: words whose forms the source writes as entries of
-// their own.
+// their own. --own-nouns: nouns of a subject that the source makes forms of
+// another word, each with its forms after commas.
 //
 // --iso-version, --iso-crc: the stopwords-iso collection must be that version
 // with that CRC-32 (hexadecimal), or the build stops.
@@ -31,6 +33,7 @@
 // Writes <name>.dws, <name>.drmp and stop_<name>.txt into the output folder,
 // loads them back to check them, and prints what it made. Exits with 1 (and a
 // message) when a source is missing or a file cannot be written.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -98,8 +101,8 @@ TError ReadSources(const TArguments& args, TSources& sources) {
   if (args.Has("stopwords-iso")) {
     uint32_t crc = 0;
     const std::string& crcText = args.Get("iso-crc");
-    if (crcText.empty() || args.Get("iso-version").empty() ||
-        std::from_chars(crcText.data(), crcText.data() + crcText.size(), crc, 16).ptr != crcText.data() + crcText.size()) {
+    const char* end = crcText.data() + crcText.size();
+    if (crcText.empty() || args.Get("iso-version").empty() || std::from_chars(crcText.data(), end, crc, 16).ptr != end) {
       return "--stopwords-iso needs --iso-version and --iso-crc (hexadecimal)";
     }
     if (!CheckIsoCollection(args.Get("stopwords-iso"), args.Get("iso-version"), crc, error)) return error;
@@ -158,8 +161,19 @@ TError PlanDictionaryWords(const TArguments& args, const TSources& sources, std:
   if (!roles.Parse(args.Get("affix-roles"), sources.Affixes, error)) return error;
   std::vector<TStemRule> stemRules;
   if (!ParseStemRules(args.Get("stem-rules"), stemRules, error)) return error;
+  std::vector<std::vector<std::u16string>> ownNouns;
+  for (std::string_view field : SplitFields(args.Get("own-nouns"))) {
+    std::vector<std::u16string>& noun = ownNouns.emplace_back();
+    for (size_t start = 0; start <= field.size();) {
+      const size_t comma = std::min(field.find(',', start), field.size());
+      const std::string_view text = field.substr(start, comma - start);
+      if (!text.empty()) noun.push_back(platform::WideLowerCase(platform::Utf8ToUtf16(text)));
+      start = comma + 1;
+    }
+  }
   const TWordKnowledge knowledge = sources.HaveWordNet ? KnowledgeOf(sources.WordNet) : TWordKnowledge{};
-  planned = PlanWords(sources.Entries, words, expander, sources.Affixes, roles, knowledge, stemRules, forbidden, plan);
+  planned = PlanWords(sources.Entries, words, expander, sources.Affixes, roles, knowledge, stemRules, forbidden, plan,
+                      ownNouns);
   return {};
 }
 
@@ -246,20 +260,23 @@ TError CheckWritten(const std::string& out, const std::string& name, TDictionary
 void PrintSummary(const std::string& name, size_t entries, size_t stopWords, const TStopSources& stopSources,
                   const TStopCounts& stop, const TWordCounts& words, const TPlanCounts& plan,
                   TDictionaryBuilder& builder, int32_t properNames, double seconds) {
+  using Long = long long;
   std::printf(
-      "%s: %zu stop words (Lingua %d, collection %d of %zu, %d left out as words of a subject, general %d); "
+      "%s: %zu stop words (Lingua %d, collection %d of %zu, %d left out as words of a subject, general %d, "
+      "%d initial forms of the words they name, %d words of their own, %d left out as spelled like other words); "
       "%s: %zu entries -> %d words (%lld with a part of speech, %d proper names, %d stop words added; %lld derived "
-      "words, %lld words one word's text, %lld entries another word's forms: %lld by WordNet's lemmas, %lld by stem rules), "
-      "%d lexemes, %d rules, %d endings, %d prefixes, %lld forms (%lld left out as no token), %lld entries without "
-      "a form; %.1f s\n",
+      "words, %lld words one word's text, %lld entries another word's forms: %lld by WordNet's lemmas, %lld by stem "
+      "rules, %lld forms in -ся, %lld spellings with ё; %lld nouns of their own), %d lexemes, %d rules, %d endings, "
+      "%d prefixes, %lld forms (%lld left out as no token), %lld entries without a form; %.1f s\n",
       name.c_str(), stopWords, stop.Lingua, stop.Collection, stopSources.Collection.size(), stop.CollectionLeft,
-      stop.General, name.c_str(), entries, builder.Dictionary().Count(), static_cast<long long>(words.WithClass),
-      properNames, stop.Added, static_cast<long long>(plan.Derived), static_cast<long long>(plan.Merged),
-      static_cast<long long>(plan.Joined), static_cast<long long>(plan.JoinedIrregular),
-      static_cast<long long>(plan.JoinedByStem), builder.Engine().LexemeCount(), builder.Engine().RuleCount(),
-      builder.Engine().EndingCount(), builder.Engine().PrefixCount(), static_cast<long long>(builder.FormCount()),
-      static_cast<long long>(builder.DroppedForms() + plan.NoToken), static_cast<long long>(words.WithoutForms),
-      seconds);
+      stop.General, stop.Lemmas, stop.OwnWords, stop.SpelledAlike, name.c_str(), entries,
+      builder.Dictionary().Count(), static_cast<Long>(words.WithClass), properNames, stop.Added,
+      static_cast<Long>(plan.Derived), static_cast<Long>(plan.Merged), static_cast<Long>(plan.Joined),
+      static_cast<Long>(plan.JoinedIrregular), static_cast<Long>(plan.JoinedByStem),
+      static_cast<Long>(plan.JoinedReflexive), static_cast<Long>(plan.JoinedSpelling),
+      static_cast<Long>(plan.Separated), builder.Engine().LexemeCount(), builder.Engine().RuleCount(),
+      builder.Engine().EndingCount(), builder.Engine().PrefixCount(), static_cast<Long>(builder.FormCount()),
+      static_cast<Long>(builder.DroppedForms() + plan.NoToken), static_cast<Long>(words.WithoutForms), seconds);
 }
 
 int Fail(const std::string& message) {
