@@ -40,8 +40,9 @@ test_packages=(
   libcpp-httplib-dev libgumbo-dev
   # the end-to-end tests of the main window: a small window manager on the
   # virtual display, the typing and clicking of a person, and the windows'
-  # properties and places as the display server holds them
-  openbox xdotool x11-utils
+  # properties and places as the display server holds them; the display
+  # server's test extension, through which the screen benchmark types and clicks
+  openbox xdotool x11-utils libxtst-dev
   # the compiler cache through which the test command builds, so that a later
   # run (a fresh clone too) recompiles only what changed
   ccache
