@@ -3,8 +3,10 @@
 //   - load: our LoadFromFile of a language's .dws (with its .drmp) against
 //     constructing Hunspell from its .aff and .dic;
 //   - look-up: our Search (flag 0) of every word token of a real text in that
-//     language, lower-cased as the parser looks it up, against Hunspell's
-//     stem() of the same tokens as they stand in the text.
+//     language, lower-cased as the parser looks it up, and the same as the
+//     parser reads them (kSearchAdd: unknown texts added, compounds read as
+//     words of their own), against Hunspell's stem() of the same tokens as
+//     they stand in the text.
 // The texts, from Debian's packages: English fortunes-min, Russian
 // fortunes-ru, German fortunes-de, and in German, French and Italian the
 // help texts and nations' legends of Freeciv (freeciv-data's catalogues) and
@@ -12,7 +14,8 @@
 // Before the Google Benchmark runs (English) it prints the coverage: the share
 // of word tokens of each language's text for which that language's loaded
 // dictionary finds at least one reading, beside the share Hunspell's spell()
-// accepts. After them each operation of each language is timed again three
+// accepts (a token counts as ours when the parser reads it as a word of the
+// dictionary or a compound of its parts). After them each operation of each language is timed again three
 // times and the fastest runs give the printed ratios (ours / Hunspell's: 1.00
 // or less meets the target).
 #include <benchmark/benchmark.h>
@@ -188,6 +191,27 @@ int64_t SearchAll(TIWordDictionary& dictionary, const TTokens& tokens) {
   return found;
 }
 
+// As the parser looks tokens up: a text no word reads as is added, a
+// compound as a word of its own. The tokens read as a word of the dictionary
+// or a compound of its parts.
+int64_t ReadAll(TIWordDictionary& dictionary, const TTokens& tokens) {
+  dictionary.SetDictID(0);
+  TWordVariants list;
+  TAffixIndexes scratch;
+  int64_t found = 0;
+  for (const std::u16string& token : tokens.Lower) {
+    const int32_t n = dictionary.Search(token, list, TIWordDictionary::kSearchAdd, scratch);
+    for (int32_t i = 0; i < n; ++i) {
+      const kestrune::TWDWord* word = dictionary.GetWord(list[static_cast<size_t>(i)].WordIndex);
+      if (word && (word->GetDictionaryID() != 0 || (word->GetAttr1() & kestrune::TWDWord::kAttr1Compound) != 0)) {
+        ++found;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 int64_t StemAll(Hunspell& hunspell, const TTokens& tokens) {
   int64_t found = 0;
   for (const std::string& token : tokens.Original) {
@@ -205,8 +229,8 @@ int64_t SpellAll(Hunspell& hunspell, const TTokens& tokens) {
 }
 
 bool PrintCoverage() {
-  std::printf("Coverage: word tokens that the language's loaded dictionary recognises (Search flag 0)\n"
-              "beside those Hunspell accepts (spell), on the same tokens:\n");
+  std::printf("Coverage: word tokens that the language's loaded dictionary reads as one of its words or a compound\n"
+              "of its parts, as the parser looks them up, beside those Hunspell accepts (spell), on the same tokens:\n");
   for (const TLanguage& language : kLanguages) {
     TOurs ours({language.File});
     if (ours.Result != 0) {
@@ -221,7 +245,7 @@ bool PrintCoverage() {
     }
     auto hunspell = NewHunspell(language.Hunspell);
     const double total = static_cast<double>(tokens.Lower.size());
-    const double our = 100.0 * static_cast<double>(SearchAll(ours.Dictionary, tokens)) / total;
+    const double our = 100.0 * static_cast<double>(ReadAll(ours.Dictionary, tokens)) / total;
     const double their = 100.0 * static_cast<double>(SpellAll(*hunspell, tokens)) / total;
     std::printf("  %-8s (%s, %zu tokens): ours %.2f%%, Hunspell %.2f%% (difference %+.2f points; target >= 0)\n",
                 language.Name, language.Sources, tokens.Lower.size(), our, their, our - their);
@@ -270,8 +294,8 @@ void PrintRatios() {
   std::printf("\nFastest of 3 runs (ratio = our time / Hunspell's, 1.00 or less meets the target):\n");
   for (const TLanguage& language : kLanguages) {
     const TTokens& tokens = TokensOf(language.Code);
-    double ourLoad = 1e300, theirLoad = 1e300, ourSearch = 1e300, theirStem = 1e300;
-    int64_t found = 0, stemmed = 0;
+    double ourLoad = 1e300, theirLoad = 1e300, ourSearch = 1e300, ourRead = 1e300, theirStem = 1e300;
+    int64_t found = 0, read = 0, stemmed = 0;
     for (int round = 0; round < 3; ++round) {
       ourLoad = std::min(ourLoad, Milliseconds([&] {
                            TOurs ours({language.File});
@@ -281,6 +305,8 @@ void PrintRatios() {
           std::min(theirLoad, Milliseconds([&] { benchmark::DoNotOptimize(NewHunspell(language.Hunspell).get()); }));
       TOurs ours({language.File});
       ourSearch = std::min(ourSearch, Milliseconds([&] { found = SearchAll(ours.Dictionary, tokens); }));
+      TOurs parser({language.File});
+      ourRead = std::min(ourRead, Milliseconds([&] { read = ReadAll(parser.Dictionary, tokens); }));
       auto hunspell = NewHunspell(language.Hunspell);
       theirStem = std::min(theirStem, Milliseconds([&] { stemmed = StemAll(*hunspell, tokens); }));
     }
@@ -291,6 +317,9 @@ void PrintRatios() {
                 "words/s, %lld found)   ratio %.2f\n",
                 language.Hunspell, ourSearch, count / ourSearch / 1000.0, static_cast<long long>(found), theirStem,
                 count / theirStem / 1000.0, static_cast<long long>(stemmed), ourSearch / theirStem);
+    std::printf("  %-7s as the parser reads (adding words, compounds) %8.1f ms (%.2f M words/s, %lld read)   ratio "
+                "%.2f\n",
+                language.Hunspell, ourRead, count / ourRead / 1000.0, static_cast<long long>(read), ourRead / theirStem);
   }
 }
 

@@ -70,6 +70,11 @@ int32_t TWDWord::FormCount() const {
   return lexeme ? lexeme->FormCount() : 1;
 }
 
+void TWDWord::SetAttr1(int16_t value) {
+  Attr1 = value;
+  if ((value & kAttr1CompoundEnd) != 0 && Dictionary) Dictionary->compounds_ = true;
+}
+
 void TWDWord::SetText(std::u16string_view text) {
   if (!Dictionary) return;
   std::lock_guard<std::mutex> guard(Dictionary->lock_);
@@ -274,6 +279,7 @@ void TIWordDictionary::ClearUnlocked() {
   formIndex_.clear();
   formIndex_.shrink_to_fit();
   formsStale_ = false;
+  compounds_ = false;
   loadTable_.fill(TWDLoadDictionary());
   loadCount_ = 0;
   files_.clear();

@@ -303,6 +303,7 @@ class THunspellStems {
       capital = platform::WideUpperCase(capital.substr(0, 1)) + capital.substr(1);
       add(platform::Utf16ToUtf8(capital));
     }
+    if (german_) GermanLemmas(platform::Utf8ToUtf16(Lower(word)), out);
     return out;
   }
   std::set<std::string> Of(const std::string& word) const {
@@ -347,6 +348,65 @@ class THunspellStems {
       }
     }
     return stem;
+  }
+
+  bool Spelled(const std::u16string& text) const { return hunspell_->spell(platform::Utf16ToUtf8(text)); }
+
+  // de_DE writes participles, plurals with an umlaut and the present of
+  // strong verbs as entries of their own (stem() gives "gefragt" for
+  // "gefragt"), and reads its suffixes -ung, -bar, -lich and -chen as
+  // affixes (stem() gives "halten" for "Haltung"): the lemmas are mended for
+  // both.
+  void GermanLemmas(const std::u16string& plain, std::set<std::string>& out) const {
+    std::set<std::string> kept;
+    for (const std::string& stem : out) {
+      const std::u16string lemma = platform::Utf8ToUtf16(stem);
+      size_t common = 0;
+      while (common < lemma.size() && common < plain.size() && lemma[common] == plain[common]) ++common;
+      std::u16string own;
+      for (std::u16string_view suffix : {u"ung", u"bar", u"lich", u"chen"}) {
+        const size_t at = plain.find(suffix, common > 0 ? common - 1 : 0);
+        if (at != std::u16string::npos && own.empty()) own = plain.substr(0, at + suffix.size());
+      }
+      kept.insert(platform::Utf16ToUtf8(own.empty() ? lemma : own));
+    }
+    out = std::move(kept);
+    auto verb = [&](const std::u16string& stem) {
+      for (const char16_t* ending : {u"en", u"n"}) {
+        if (stem.size() > 1 && Spelled(stem + ending)) out.insert(platform::Utf16ToUtf8(stem + ending));
+      }
+    };
+    auto noUmlaut = [](std::u16string text) {
+      const size_t at = text.find_last_of(u"äöü");
+      if (at == std::u16string::npos) return std::u16string();
+      text[at] = text[at] == u'ä' ? u'a' : text[at] == u'ö' ? u'o' : u'u';
+      return text;
+    };
+    // A participle, declined or not.
+    const size_t t = plain.find_last_of(u't');
+    if (t != std::u16string::npos && t + 3 >= plain.size()) {
+      verb(plain.substr(plain.compare(0, 2, u"ge") == 0 ? 2 : 0, t - (plain.compare(0, 2, u"ge") == 0 ? 2 : 0)));
+    }
+    // The present of a strong verb ("enthält", "läufst").
+    for (std::u16string_view ending : {u"st", u"t", u""}) {
+      if (plain.size() > ending.size() && plain.compare(plain.size() - ending.size(), ending.size(), ending) == 0) {
+        const std::u16string stem = noUmlaut(plain.substr(0, plain.size() - ending.size()));
+        if (!stem.empty()) verb(stem);
+      }
+    }
+    // A noun's plural or case, with an umlaut or not (also of a compound,
+    // which stem() gives whole).
+    for (std::u16string_view ending : {u"", u"e", u"er", u"ern", u"n", u"en", u"s", u"es"}) {
+      if (plain.size() <= ending.size() + 2 || plain.compare(plain.size() - ending.size(), ending.size(), ending) != 0) {
+        continue;
+      }
+      const std::u16string cut = plain.substr(0, plain.size() - ending.size());
+      for (const std::u16string& stem : {noUmlaut(cut), ending.empty() ? std::u16string() : cut}) {
+        if (stem.empty()) continue;
+        const std::u16string noun = platform::WideUpperCase(stem.substr(0, 1)) + stem.substr(1);
+        if (Spelled(noun)) out.insert(platform::Utf16ToUtf8(stem));
+      }
+    }
   }
 
   std::unique_ptr<Hunspell> hunspell_;

@@ -43,8 +43,9 @@ struct TWordSource {
   std::u16string Root;  // lower case
   uint8_t PartOfSpeech = 0;
   std::vector<size_t> Entries;
-  // No entry stands in lower case: the list holds the word only as a name
-  // ("Queens", "Flowers").
+  // No entry stands in lower case (a compound-only part aside): the list
+  // holds the word only as a name ("Queens", "Flowers"), or, in German, as a
+  // noun.
   bool ProperName = true;
 };
 
@@ -79,6 +80,12 @@ class TDictionaryBuilder {
   int32_t AddPlainWord(std::u16string_view text, uint8_t partOfSpeech, bool properName = false);
   // True when a look-up of the (lower-case) text finds a reading.
   bool Knows(std::u16string_view text);
+  // Marks the (lower-case) text as a part of compounds
+  // (TWDWord::kAttr1CompoundBegin, ...Middle or ...End). A beginning or middle
+  // part is a plain word of its own, kAttr1CompoundOnly unless the dictionary
+  // holds the text as a plain word already; the mark of a last part goes on
+  // the words with a lexeme whose initial form the text is. The words marked.
+  int32_t MarkCompoundPart(std::u16string_view text, int16_t mark);
 
   // Writes "<name>.drmp" and "<name>.dws" (which names the lexicon file) into
   // the folder, each saved atomically. 0, or -1 with the reason in `error`.

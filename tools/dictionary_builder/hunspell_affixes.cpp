@@ -336,6 +336,14 @@ int32_t THunspellAffixes::LoadFromBytes(std::string_view bytes) {
       onlyInCompound_ = ParseOneFlag(value);
     } else if (key == "CIRCUMFIX") {
       circumfix_ = ParseOneFlag(value);
+    } else if (key == "COMPOUNDFLAG") {
+      compoundFlag_ = ParseOneFlag(value);
+    } else if (key == "COMPOUNDBEGIN") {
+      compoundBegin_ = ParseOneFlag(value);
+    } else if (key == "COMPOUNDMIDDLE") {
+      compoundMiddle_ = ParseOneFlag(value);
+    } else if (key == "COMPOUNDEND") {
+      compoundEnd_ = ParseOneFlag(value);
     } else if (key == "FULLSTRIP") {
       fullStrip_ = true;
     } else if (key == "IGNORE") {

@@ -233,4 +233,26 @@ void THunspellExpander::Expand(const THunspellEntry& entry, std::vector<THunspel
   }
 }
 
+void THunspellExpander::CompoundTexts(const THunspellEntry& entry, THunspellFlag flag,
+                                      std::vector<std::u16string>& texts) const {
+  texts.clear();
+  if (flag == 0 || HasFlag(entry.Flags, affixes_.ForbiddenWord())) return;
+  const THunspellFlag any = affixes_.CompoundFlag();
+  auto names = [&](const THunspellFlags& flags) { return HasFlag(flags, flag) || (any != 0 && HasFlag(flags, any)); };
+  if (names(entry.Flags) && !HasFlag(entry.Flags, affixes_.NeedAffix())) texts.push_back(entry.Word);
+  const std::vector<THunspellAffix>& all = affixes_.Affixes();
+  std::u16string text;
+  for (THunspellFlag affix : entry.Flags) {
+    for (const std::vector<int32_t>* indexes : {&affixes_.SuffixesOf(affix), &affixes_.PrefixesOf(affix)}) {
+      for (int32_t index : *indexes) {
+        const THunspellAffix& rule = all[index];
+        if (names(rule.Continuation) && !HasFlag(rule.Continuation, affixes_.ForbiddenWord()) &&
+            rule.Apply(entry.Word, affixes_.FullStrip(), text)) {
+          texts.push_back(text);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace kestrune

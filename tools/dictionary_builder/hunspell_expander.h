@@ -65,6 +65,12 @@ class THunspellExpander {
   // texts are kept once (the first construction). Empty for a forbidden or
   // compound-only entry.
   void Expand(const THunspellEntry& entry, std::vector<THunspellForm>& forms) const;
+  // The texts by which the entry takes part in compounds: the entry itself
+  // when its flags name the part, and its forms of one affix whose
+  // continuation flags name it (compound-only entries and affixes included).
+  // `flag` is a part's flag (COMPOUNDBEGIN, ...); COMPOUNDFLAG counts for
+  // every part.
+  void CompoundTexts(const THunspellEntry& entry, THunspellFlag flag, std::vector<std::u16string>& texts) const;
 
  private:
   // One suffixed form on the way.

@@ -11,11 +11,15 @@
 //       [--stem-rules "мя>мени,менем ..."]
 //       [--stopwords-iso stopwords-iso.json --iso-language en]
 //       [--general-words general_english.txt] [--never-stop "word word"]
+//       [--german-forms yes]
 //
 // --affix-roles: which affix flags inflect and which derive words of their
 // own (tools/dictionary_builder/word_families.h); without it every flag
 // inflects. --stem-rules: words whose forms the source writes as entries of
-// their own.
+// their own. --german-forms yes: the German forms de_DE writes as entries of
+// their own are forms of their word (word_families.h, step 5), and an entry
+// without forms of its own that another word's inflecting affixes make is
+// that word's form.
 //
 // --proper-names yes: a word whose entries all hold capitals is a proper name
 // (TWDWord::kAttr1ProperName). Not for lists that write common nouns with a
@@ -38,6 +42,7 @@
 #include "language/morphology_engine_full.h"
 #include "language/word_dictionary.h"
 #include "platform/text.h"
+#include "tools/dictionary_builder/compound_parts.h"
 #include "tools/dictionary_builder/dictionary_builder.h"
 #include "tools/dictionary_builder/hunspell_expander.h"
 #include "tools/dictionary_builder/stop_words.h"
@@ -129,6 +134,7 @@ int main(int argc, char** argv) {
     };
     knowledge.Joins = true;
   }
+  if (args.count("german-forms")) knowledge.Joins = knowledge.GermanForms = args["german-forms"] == "yes";
   TPlanCounts plan;
   const std::vector<TPlannedWord> planned =
       PlanWords(entries, words, expander, affixes, roles, knowledge, stemRules, forbidden, plan);
@@ -179,6 +185,8 @@ int main(int argc, char** argv) {
   const std::vector<std::u16string> stopWords = AssembleStopWords(builder, stopSources, stopCounts);
   const int32_t stopAdded = stopCounts.Added;
 
+  const TCompoundCounts compounds = AddCompoundParts(entries, affixes, expander, builder);
+
   std::string error;
   const std::u16string author = platform::Utf8ToUtf16(args["author"]);
   const std::u16string description =
@@ -215,7 +223,7 @@ int main(int argc, char** argv) {
       "%s: %zu entries -> %d words (%lld with a part of speech, %d proper names, %d stop words added; %lld derived "
       "words, %lld words one word's text, %lld entries another word's forms: %lld by WordNet's lemmas, %lld by stem rules), "
       "%d lexemes, %d rules, %d endings, %d prefixes, %lld forms (%lld left out as no token), %lld entries without "
-      "a form; %.1f s\n",
+      "a form; compound parts: %d beginnings, %d middles, %d last words; %.1f s\n",
       name.c_str(), stopWords.size(), stopCounts.Lingua, stopCounts.Collection, stopSources.Collection.size(),
       stopCounts.CollectionLeft, stopCounts.General,
       name.c_str(), entries.size(), builder.Dictionary().Count(), static_cast<long long>(withClass), properNames,
@@ -224,6 +232,7 @@ int main(int argc, char** argv) {
       static_cast<long long>(plan.JoinedByStem),
       builder.Engine().LexemeCount(), builder.Engine().RuleCount(), builder.Engine().EndingCount(),
       builder.Engine().PrefixCount(), static_cast<long long>(builder.FormCount()),
-      static_cast<long long>(builder.DroppedForms() + plan.NoToken), static_cast<long long>(withoutForms), seconds);
+      static_cast<long long>(builder.DroppedForms() + plan.NoToken), static_cast<long long>(withoutForms),
+      compounds.Begin, compounds.Middle, compounds.End, seconds);
   return 0;
 }
