@@ -250,7 +250,9 @@ int32_t TIWordDictionary::AddWordsFrom(TIWordDictionary* source, int32_t first, 
   for (int32_t i = first; i <= last; ++i) {
     const TWDWord* from = source->GetWord(i);
     if (!from) continue;
-    const int32_t index = AddWordUnlocked(from->GetStoredText(), from->PartOfSpeech, from->Group);
+    const bool compound = (from->Attr1 & TWDWord::kAttr1Compound) != 0;
+    const int32_t index = compound ? AddWordUnlocked(from->GetText(), 0, -1)
+                                   : AddWordUnlocked(from->GetStoredText(), from->PartOfSpeech, from->Group);
     if (index < 0) return -1;
     if (index >= countBefore) {
       TWDWord& to = Slot(index);
@@ -259,6 +261,18 @@ int32_t TIWordDictionary::AddWordsFrom(TIWordDictionary* source, int32_t first, 
     }
   }
   return 0;
+}
+
+int32_t TIWordDictionary::AddOwnWord(std::u16string_view text) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (compounds_ && HasLexemes()) {
+    TWordVariants list;
+    TAffixIndexes scratch;
+    int32_t count = 0;
+    ReadCompound(StorableText(text), list, count, scratch);
+    if (count > 0) return list[0].WordIndex;
+  }
+  return AddWordUnlocked(text, 0, -1);
 }
 
 void TIWordDictionary::Clear() {

@@ -236,9 +236,14 @@ class TIWordDictionary {
   // is added as (text, 0, -1) with DictionaryID `language` and marked.
   void MarkWord(std::u16string_view text, int16_t language = 0);
   // Adds copies of the source's words first..last (see AddWord); a new word
-  // takes the source word's Attr1 and Attr2. 0, or -1 when the dictionary
-  // filled up (the copy stops there).
+  // takes the source word's Attr1 and Attr2. A compound the source read from
+  // its parts (kAttr1Compound) is copied as its text (form 0), without its
+  // lexeme: AddOwnWord reads it again. 0, or -1 when the dictionary filled up
+  // (the copy stops there).
   int32_t AddWordsFrom(TIWordDictionary* source, int32_t first, int32_t last);
+  // Adds a word of the text as a look-up that adds it makes it: the compound
+  // of the source's parts it reads as, else (text, 0, -1). Its identifier.
+  int32_t AddOwnWord(std::u16string_view text);
 
   // Fills list[0..n-1] with the readings of the text and returns n. The list
   // grows when it needs room and may be longer than n; the weights are left

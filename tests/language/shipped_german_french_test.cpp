@@ -90,6 +90,24 @@ TEST_F(ShippedGermanFrench, GermanCompoundsReadAsWordsWhoseFormsAreTheirLastPart
   EXPECT_EQ(plain->GetAttr1() & TWDWord::kAttr1Compound, 0);
   EXPECT_EQ(plain->GetGroup(), -1);
   EXPECT_EQ(Found(u"arbeits"), 0);
+  // A project keeps a compound as its text and reads it again from its parts.
+  TWordVariants list;
+  TAffixIndexes scratch;
+  ASSERT_GT(dict_.Search(u"arbeitsplätze", list, 0, scratch), 0);
+  TWDWord* place = dict_.GetWord(list[0].WordIndex);
+  TIWordDictionary own;
+  ASSERT_EQ(own.AddWordsFrom(&dict_, list[0].WordIndex, list[0].WordIndex), 0);
+  ASSERT_EQ(own.Count(), 1);
+  EXPECT_EQ(own.GetWord(0)->GetText(), u"arbeitsplatz");
+  TIMorphologyEngineFull engine;
+  TIWordDictionary reopened;
+  reopened.SetMorphologyEngine(&engine);
+  ASSERT_EQ(reopened.LoadFromFile(Utf8ToUtf16(test::ShippedFolder() + "/german.dws")), 0);
+  TWDWord* again = reopened.GetWord(reopened.AddOwnWord(own.GetWord(0)->GetText()));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->FormCount(), place->FormCount());
+  EXPECT_EQ(again->GetForm(1), place->GetForm(1));
+  reopened.SetMorphologyEngine(nullptr);
   // A word the source lists stays that word.
   TWDWord* platz = Read(u"platz");
   ASSERT_NE(platz, nullptr);
