@@ -117,6 +117,9 @@ class alignas(64) TWDWord {
   static constexpr int16_t kAttr1CompoundEnd = 0x0010;
   static constexpr int16_t kAttr1CompoundOnly = 0x0020;
   static constexpr int16_t kAttr1Compound = 0x0040;
+  // A word its source writes with a capital that is no name (a German noun):
+  // shown with one, read as every other word.
+  static constexpr int16_t kAttr1Capital = 0x0080;
 
   TWDWord() = default;
   virtual ~TWDWord() = default;

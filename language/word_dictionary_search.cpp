@@ -184,9 +184,11 @@ void TIWordDictionary::ReadCompound(std::u16string_view text, TWordVariants& lis
     const uint8_t partOfSpeech = end.PartOfSpeech;
     const int32_t group = end.Group;
     const int16_t form = best->Form;
+    const int16_t capital = static_cast<int16_t>(end.Attr1 & TWDWord::kAttr1Capital);
     const int32_t index = AddWordUnlocked(whole, partOfSpeech, group);
     if (index < 0) return;
-    Slot(index).Attr1 |= TWDWord::kAttr1Compound;
+    // A compound is a noun when its last part is one.
+    Slot(index).Attr1 |= TWDWord::kAttr1Compound | capital;
     Append(list, count, index, form, kVariantGrowth);
     return;
   }

@@ -330,6 +330,40 @@ TEST_F(SessionSubjectMaps, MapsShowTheSubjectNotTheLanguage) {
   }
 }
 
+// A German noun keeps the capital its source writes it with wherever a word
+// is shown: the query typed (in either case), the map's keys (a compound read
+// from its parts too) and the name the project is offered; an English word
+// stays as it is.
+TEST_F(SessionSubjectMaps, AGermanNounKeepsItsCapital) {
+  test::TLoopbackSearch t(std::chrono::milliseconds(0), test::CopyShippedDictionaries);
+  ASSERT_TRUE(t.created);
+  TManualEngine engine(t.server, t.server.Url(""), {"de", "en"});
+  TKestruneSession& s = *t.session;
+  s.Config.LinksToDownload = kLinks;
+  s.Config.Settings.askforsave = false;
+  const struct {
+    const char* collection;
+    const char16_t* typed;
+    const char16_t* shown;
+  } cases[] = {{"de", u"Netzwerk", u"Netzwerk"}, {"de", u"paket", u"Paket"}, {"en", u"network", u"network"}};
+  for (const auto& c : cases) {
+    s.IBitmapButtonNewClick();
+    t.view.RunPosted();
+    engine.Match(c.collection, {platform::WideLowerCase(c.typed)});
+    t.Search(c.typed);
+    EXPECT_EQ(s.GetQueryText(), c.shown);
+    EXPECT_EQ(s.ProjectDefaultName(), std::u16string(c.shown) + u" (Loopback)");
+    size_t capitals = 0, keys = 0;
+    for (const TKey& key : s.ContentMap.Keys()) {
+      if ((key.Flags & (KF_QUERY | KF_HIDDEN)) != 0) continue;
+      ++keys;
+      capitals += !key.Name.empty() && key.Name[0] != platform::WideLowerCase(key.Name.substr(0, 1))[0] ? 1 : 0;
+    }
+    EXPECT_GT(keys, 5u);
+    if (std::string(c.collection) == "de") EXPECT_GT(capitals, 0u) << Utf16ToUtf8(c.typed);
+  }
+}
+
 // A project saved with another build of a dictionary (the dictionaries list
 // held another header for english.dws when it was saved, as a project saved
 // before the dictionaries were rebuilt) opens and shows its documents and the

@@ -1,8 +1,8 @@
 // The German and French dictionaries the program ships, as the build made
 // them, read as the parser reads a text: German compounds that no entry lists
 // read as words of their own whose forms are their last part's, from the parts
-// de_DE's compounding flags define; a part that only begins compounds is no
-// word alone.
+// de_DE's compounding flags define (a part that only begins compounds is no
+// word alone), and forms read as their word.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -114,9 +114,10 @@ TEST_F(ShippedGermanFrench, GermanCompoundsReadAsWordsWhoseFormsAreTheirLastPart
   EXPECT_EQ(platz->GetAttr1() & TWDWord::kAttr1Compound, 0);
 }
 
-// One word, one lexeme in German: the forms de_DE writes as entries of their
-// own read as their word; a derivation stays a word of its own.
-TEST_F(ShippedGermanFrench, GermanFormsReadAsTheirWord) {
+// One word, one lexeme: the German forms de_DE writes as entries of their own
+// read as their word, a derivation stays a word of its own; a French noun and
+// adjective of one text are one word.
+TEST_F(ShippedGermanFrench, FormsReadAsTheirWord) {
   const struct {
     const char16_t* text;
     const char16_t* word;  // the initial form of the word it reads as
@@ -127,6 +128,7 @@ TEST_F(ShippedGermanFrench, GermanFormsReadAsTheirWord) {
       {u"gelegt", u"legen"},        {u"gelegte", u"legen"},                           // a participle
       {u"neuer", u"neu"},                                                             // an entry of one form
       {u"verwaltung", u"verwaltung"}, {u"unabhängig", u"unabhängig"},                 // derivations
+      {u"vides", u"vide"},
   };
   for (const auto& c : cases) {
     TWordVariants list;
@@ -138,6 +140,12 @@ TEST_F(ShippedGermanFrench, GermanFormsReadAsTheirWord) {
     EXPECT_TRUE(words.count(c.word)) << Utf16ToUtf8(c.text) << " should read as " << Utf16ToUtf8(c.word);
     EXPECT_FALSE(words.count(c.text) && std::u16string(c.text) != c.word) << Utf16ToUtf8(c.text) << " is a word apart";
   }
+  TWordVariants list;
+  TAffixIndexes scratch;
+  const int32_t n = dict_.Search(u"vide", list, 0, scratch);
+  int32_t heads = 0;
+  for (int32_t i = 0; i < n; ++i) heads += list[i].Form == 0 ? 1 : 0;
+  EXPECT_EQ(heads, 1) << "vide: the adjective and the noun are one word";
 }
 
 }  // namespace

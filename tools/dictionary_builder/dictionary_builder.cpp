@@ -1,4 +1,5 @@
 #include "tools/dictionary_builder/dictionary_builder.h"
+#include "tools/dictionary_builder/word_classes.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -51,8 +52,10 @@ void GroupWordSources(const std::vector<THunspellEntry>& entries, const THunspel
     }
     std::u16string root = Lower(entry.Word);
     const uint8_t pos = partOfSpeech(entry, root);
+    // A noun and an adjective of one text are one word ("vide": the empty
+    // and the void), as their forms are the same.
     std::u16string key = root;
-    key.push_back(static_cast<char16_t>(pos));
+    key.push_back(static_cast<char16_t>(pos == posAdjective ? static_cast<uint8_t>(posNoun) : pos));
     auto [it, added] = wordByKey.emplace(std::move(key), words.size());
     if (added) words.push_back({root, pos, {}, true});
     TWordSource& word = words[it->second];
@@ -90,9 +93,9 @@ int32_t TDictionaryBuilder::Add(std::u16string_view text, uint8_t partOfSpeech, 
     // A word that an earlier source gave is a name only when every source is.
     const int16_t attr1 = word->GetAttr1();
     if (properName && index >= before) {
-      word->SetAttr1(static_cast<int16_t>(attr1 | TWDWord::kAttr1ProperName));
+      word->SetAttr1(static_cast<int16_t>(attr1 | capitalsMark_));
     } else if (!properName) {
-      word->SetAttr1(static_cast<int16_t>(attr1 & ~TWDWord::kAttr1ProperName));
+      word->SetAttr1(static_cast<int16_t>(attr1 & ~capitalsMark_));
     }
   }
   return index;

@@ -17,9 +17,10 @@
 // own (tools/dictionary_builder/word_families.h); without it every flag
 // inflects. --stem-rules: words whose forms the source writes as entries of
 // their own. --german-forms yes: the German forms de_DE writes as entries of
-// their own are forms of their word (word_families.h, step 5), and an entry
+// their own are forms of their word (word_families.h, step 5), an entry
 // without forms of its own that another word's inflecting affixes make is
-// that word's form.
+// that word's form, and a word whose entries all hold capitals (a noun) is
+// shown with one (TWDWord::kAttr1Capital).
 //
 // --proper-names yes: a word whose entries all hold capitals is a proper name
 // (TWDWord::kAttr1ProperName). Not for lists that write common nouns with a
@@ -140,11 +141,12 @@ int main(int argc, char** argv) {
       PlanWords(entries, words, expander, affixes, roles, knowledge, stemRules, forbidden, plan);
 
   TDictionaryBuilder builder(language);
+  if (knowledge.GermanForms) builder.SetCapitalsMark(TWDWord::kAttr1Capital);
   int64_t withoutForms = 0;
   int64_t withClass = 0;
   for (const TPlannedWord& word : planned) {
     if (word.JoinedInto >= 0) continue;
-    const bool properName = markProperNames && word.ProperName;
+    const bool properName = (markProperNames || knowledge.GermanForms) && word.ProperName;
     const int32_t result = word.Forms.size() == 1
                                ? (IsTokenText(word.Lemma) ? builder.AddPlainWord(word.Lemma, word.PartOfSpeech, properName)
                                                           : TDictionaryBuilder::kNoForms)
