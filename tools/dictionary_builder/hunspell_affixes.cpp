@@ -278,6 +278,10 @@ bool THunspellAffixes::ReadTable(const std::vector<std::string_view>& header, bo
     (prefix ? prefixesByFlag_ : suffixesByFlag_)[flag].push_back(index);
     affixes_.push_back(std::move(affix));
   }
+  if (read < count) {
+    error_ = "line " + std::to_string(line + 1) + ": the file ends inside an affix table (cut?)";
+    return false;
+  }
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/dictionary_builder/hunspell_expander.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <unordered_set>
@@ -86,7 +87,14 @@ int32_t ReadHunspellDictionary(const std::string& path, const THunspellAffixes& 
   if (!in) return -1;
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  ParseHunspellDictionary(bytes.str(), affixes, entries);
+  const std::string text = bytes.str();
+  ParseHunspellDictionary(text, affixes, entries);
+  // The first line announces about how many entries follow (the sources hold
+  // it to the entry or within a few comment lines): a list that falls short of
+  // it by more than a hundredth is cut.
+  const size_t digits = text.find_first_of("0123456789");
+  const size_t announced = digits != std::string::npos && digits < 8 ? std::strtoul(text.c_str() + digits, nullptr, 10) : 0;
+  if (entries.size() + announced / 100 < announced) return -2;
   return 0;
 }
 

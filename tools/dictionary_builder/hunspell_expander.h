@@ -34,7 +34,9 @@ struct THunspellEntry {
 // Reads the entries of a ".dic" file (its first line is the count) in the
 // encoding and flag type of the affix file. Lines that start with a tab are
 // comments; "\/" is a slash within the word; morphological fields follow a
-// tab or a blank before a "xx:" field. 0, or -1 when the file cannot be read.
+// tab or a blank before a "xx:" field. 0, -1 when the file cannot be read, or
+// -2 when it holds fewer entries than its first line announces (by more than
+// a hundredth: a cut file).
 int32_t ReadHunspellDictionary(const std::string& path, const THunspellAffixes& affixes,
                                std::vector<THunspellEntry>& entries);
 // The same over the file's bytes (tests).

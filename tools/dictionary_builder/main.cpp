@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
   THunspellAffixes affixes;
   if (affixes.LoadFromFile(args["aff"]) != 0) return Fail(affixes.Error());
   std::vector<THunspellEntry> entries;
-  if (ReadHunspellDictionary(args["dic"], affixes, entries) != 0) return Fail("cannot read " + args["dic"]);
+  const int32_t read = ReadHunspellDictionary(args["dic"], affixes, entries);
+  if (read != 0) return Fail((read == -2 ? "fewer entries than announced (cut?) in " : "cannot read ") + args["dic"]);
   if (entries.empty()) return Fail(args["dic"] + " holds no word");
 
   TWordNetClasses wordNet;
