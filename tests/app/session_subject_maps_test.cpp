@@ -360,7 +360,9 @@ TEST_F(SessionSubjectMaps, AGermanNounKeepsItsCapital) {
       capitals += !key.Name.empty() && key.Name[0] != platform::WideLowerCase(key.Name.substr(0, 1))[0] ? 1 : 0;
     }
     EXPECT_GT(keys, 5u);
-    if (std::string(c.collection) == "de") EXPECT_GT(capitals, 0u) << Utf16ToUtf8(c.typed);
+    if (std::string(c.collection) == "de") {
+      EXPECT_GT(capitals, 0u) << Utf16ToUtf8(c.typed);
+    }
   }
 }
 

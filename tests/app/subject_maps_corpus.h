@@ -266,13 +266,14 @@ class TWordNetLemmas {
   bool loaded_ = false;
 };
 
-// The stems Hunspell gives a word, in lower case (a German word in lower
-// case is also looked up with a capital, as German writes its nouns; a word of
-// another language when it has no stem in lower case), or the word alone when
-// Hunspell knows no stem. Of Russian, joined with the forms
+// The stems Hunspell gives a word, in lower case with "ё" read as "е" (a
+// German word in lower case is also looked up with a capital, as German writes
+// its nouns; a word of another language when it has no stem in lower case), or
+// the word alone when Hunspell knows no stem. Of Russian, joined with the forms
 // that ru_RU writes as entries of their own (the nouns in -мя: "имени",
 // "имена", "имён" are forms of "имя"; the pronouns declined as adjectives:
-// "вашего" of "ваш", "это" of "этот").
+// "вашего" of "ваш", "это" of "этот"; the irregular and suppletive forms:
+// "люди" of "человек", "захочу" of "захотеть").
 class THunspellStems {
  public:
   THunspellStems(const std::string& hunspellFolder, const std::string& name)
@@ -304,6 +305,7 @@ class THunspellStems {
       add(platform::Utf16ToUtf8(capital));
     }
     if (german_) GermanLemmas(platform::Utf8ToUtf16(Lower(word)), out);
+    if (russian_) ReflexiveLemmas(word, out);
     return out;
   }
   std::set<std::string> Of(const std::string& word) const {
@@ -314,12 +316,32 @@ class THunspellStems {
 
  private:
   static std::string Lower(const std::string& text) {
-    return platform::Utf16ToUtf8(platform::WideLowerCase(platform::Utf8ToUtf16(text)));
+    std::u16string lower = platform::WideLowerCase(platform::Utf8ToUtf16(text));
+    std::replace(lower.begin(), lower.end(), u'ё', u'е');
+    return platform::Utf16ToUtf8(lower);
   }
   // The nouns in -мя (a closed class of ten) decline on a stem in -мен-;
-  // the pronouns' forms.
+  // the pronouns' forms; the irregular verbs' and suppletive forms, also of a
+  // word that ends like their word ("захотят" of "захотеть").
   std::string Joined(const std::string& stem) const {
     if (!russian_) return stem;
+    static const char* const kIrregular[][14] = {
+        {"тот", "того", "тому", "тем", "та", "той", "ту", "то", "те", "тех", "теми"},
+        {"один", "одного", "одному", "одним", "одном", "одна", "одной", "одну", "одно", "одни", "одних", "одними"},
+        {"человек", "люди", "людей", "людьми"},
+        {"хотеть", "хочу", "хочешь", "хочет", "хотим", "хотите", "хотят"},
+        {"мочь", "мог"},
+        {"идти", "иду", "идешь", "идет", "идем", "идете", "идут", "шел", "шла"},
+    };
+    for (const auto& paradigm : kIrregular) {
+      for (const char* form : paradigm) {
+        if (form == nullptr) break;
+        const std::string end = form;
+        if (stem.size() < end.size() || stem.compare(stem.size() - end.size(), end.size(), end) != 0) continue;
+        const std::string word = stem.substr(0, stem.size() - end.size()) + paradigm[0];
+        if (stem == end || hunspell_->spell(word)) return word;
+      }
+    }
     static const char* const kPronouns[][14] = {
         {"ваш", "вашего", "вашему", "вашим", "вашем", "ваша", "вашей", "вашу", "ваше", "ваши", "ваших", "вашими"},
         {"наш", "нашего", "нашему", "нашим", "нашем", "наша", "нашей", "нашу", "наше", "наши", "наших", "нашими"},
@@ -348,6 +370,26 @@ class THunspellStems {
       }
     }
     return stem;
+  }
+
+  // A form in -ся that ru_RU writes as an entry of its own ("кладутся") is a
+  // form of the verb whose form it is without that, or of its reflexive verb
+  // when ru_RU has it as a word ("класться").
+  void ReflexiveLemmas(const std::string& word, std::set<std::string>& out) const {
+    const std::string lower = Lower(word);
+    const size_t n = lower.size();
+    if ((out.empty() || out == std::set<std::string>{lower}) && n > 8 &&
+        (lower.compare(n - 4, 4, "ся") == 0 || lower.compare(n - 4, 4, "сь") == 0)) {
+      std::set<std::string> verbs;
+      for (const std::string& stem : hunspell_->stem(lower.substr(0, n - 4))) {
+        const std::string verb = Joined(Lower(stem));
+        const bool ti = verb.size() > 4 && verb.compare(verb.size() - 4, 4, "ти") == 0;
+        const std::string reflexive = verb + (ti ? "сь" : "ся");
+        const std::vector<std::string> own = hunspell_->stem(reflexive);
+        verbs.insert(std::find(own.begin(), own.end(), reflexive) != own.end() ? reflexive : verb);
+      }
+      if (!verbs.empty()) out = verbs;
+    }
   }
 
   bool Spelled(const std::u16string& text) const { return hunspell_->spell(platform::Utf16ToUtf8(text)); }
