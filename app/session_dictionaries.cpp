@@ -20,33 +20,31 @@ namespace {
 
 // A file as a load finds it: its size and change time; size -1 when either
 // cannot be read.
-struct TFileStamp {
-  int64_t Size = -1;
-  int64_t Changed = 0;
-};
-
-TFileStamp FileStamp(std::u16string_view path) {
+TLoadedDictionaries::TFile FileStamp(std::u16string name, std::u16string_view path) {
+  TLoadedDictionaries::TFile file{std::move(name), -1, 0};
   std::error_code error;
   const std::filesystem::path where(Utf16ToUtf8(path));
   const auto size = std::filesystem::file_size(where, error);
-  if (error) return {};
+  if (error) return file;
   const auto changed = std::filesystem::last_write_time(where, error);
-  if (error) return {};
-  return {static_cast<int64_t>(size), static_cast<int64_t>(changed.time_since_epoch().count())};
+  if (error) return file;
+  file.Size = static_cast<int64_t>(size);
+  file.Changed = static_cast<int64_t>(changed.time_since_epoch().count());
+  return file;
 }
 
 }  // namespace
 
 std::u16string TKestruneSession::DictionariesFolder() const { return Start.ProgramFolder + u"dictionaries/"; }
 
-std::vector<TKestruneSession::TLoadedDictionaries::TFile> TKestruneSession::ActiveDictionaryFiles() const {
+std::vector<TLoadedDictionaries::TFile> TKestruneSession::ActiveDictionaryFiles() const {
   std::vector<TLoadedDictionaries::TFile> files;
   const std::u16string folder = DictionariesFolder();
   for (const TDictionaryEntry& entry : Config.DictionaryList) {
     if (!entry.Active) continue;
     std::u16string name = Utf8ToUtf16(entry.FileName);
-    const TFileStamp stamp = FileStamp(folder + name);
-    files.push_back({std::move(name), stamp.Size, stamp.Changed});
+    const std::u16string path = folder + name;
+    files.push_back(FileStamp(std::move(name), path));
   }
   return files;
 }
@@ -75,15 +73,12 @@ void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
     WideFindFiles(lists, DictionariesFolder(), u"stop*.txt", kFaDirectory, false);
     std::sort(lists.begin(), lists.end());
     wanted.push_back({u"/stop lists", static_cast<int64_t>(lists.size()), 0});
-    for (const std::u16string& list : lists) {
-      const TFileStamp stamp = FileStamp(list);
-      wanted.push_back({list, stamp.Size, stamp.Changed});
-    }
+    for (const std::u16string& list : lists) wanted.push_back(FileStamp(list, list));
   }
-  const TLoadedDictionaries& last = loadedDictionaries_;
+  const TLoadedDictionaries& last = Config.LoadedDictionaries;
   const bool inMemory = last.Valid && last.Files == wanted && WordDictionary.KeptCount() == last.WordCount &&
                         DictionaryFlagsDigest(last.WordCount) == last.FlagsDigest && WordDictionary.ReturnToKept();
-  loadedDictionaries_.Valid = false;
+  Config.LoadedDictionaries.Valid = false;
 
   // 1. Everything that the old dictionaries numbered goes: the words, the
   // phrases and their index, the indexer, the network built over them.
@@ -142,7 +137,7 @@ void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
     report(0, u"Dict " + name, active, loaded);
     if (!inMemory) {
       const int32_t result = WordDictionary.LoadFromFile(folder + name);
-      ++loadedDictionaries_.FilesRead;
+      ++Config.LoadedDictionaries.FilesRead;
       if (result != TIWordDictionary::kFileDone) {
         allRead = false;
         LogFile.Log("The dictionary " + entry.FileName + " was not loaded (" + std::to_string(result) + ")", 2);
@@ -159,17 +154,17 @@ void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
   // again next time).
   if (allRead && std::none_of(wanted.begin(), wanted.end(), [](const auto& f) { return f.Size < 0; })) {
     WordDictionary.KeepState();
-    loadedDictionaries_.Valid = true;
-    loadedDictionaries_.Files = wanted;
-    loadedDictionaries_.WordCount = WordDictionary.Count();
-    loadedDictionaries_.FlagsDigest = DictionaryFlagsDigest(loadedDictionaries_.WordCount);
+    Config.LoadedDictionaries.Valid = true;
+    Config.LoadedDictionaries.Files = wanted;
+    Config.LoadedDictionaries.WordCount = WordDictionary.Count();
+    Config.LoadedDictionaries.FlagsDigest = DictionaryFlagsDigest(Config.LoadedDictionaries.WordCount);
   }
   if (View) View->SetProgress(0);
   SaveHistorySettings();
 }
 
 void TKestruneSession::LoadStopWords() {
-  GeneralStopWordsTakenOff.clear();
+  NetworkBuild.GeneralStopWordsTakenOff.clear();
   std::vector<std::u16string> lists;
   WideFindFiles(lists, DictionariesFolder(), u"stop*.txt", kFaDirectory, false);
   for (const std::u16string& list : lists) {
