@@ -320,7 +320,8 @@ void PrintSessionOpen(int32_t documents, double& perDocumentAtFirstSize, int32_t
   // as the text's size and the idle cores give), the two taking turns so
   // that both meet the same load; the network files of both are compared
   // byte for byte.
-  const int runs = std::clamp(50000 / documents, 5, 21);
+  // Beside busy processes, three runs: the machine is others' too.
+  const int runs = busy > 0 ? 3 : std::clamp(50000 / documents, 5, 21);
   const int32_t threads = TKestruneSession::TNetworkBuild::DefaultThreads();
   bool loaded = true;
   auto median = [](std::vector<double> v) {
