@@ -317,11 +317,10 @@ void PrintSessionOpen(int32_t documents, double& perDocumentAtFirstSize, int32_t
   // More runs for the smaller projects, whose figures the larger ones are
   // held against. Each run is timed whole, wall and CPU: the medians. The
   // network built by one thread and by up to the machine's threads (as many
-  // as the text's size and the idle cores give), the two taking turns so
-  // that both meet the same load; the network files of both are compared
-  // byte for byte.
-  // Beside busy processes, three runs: the machine is others' too.
-  const int runs = busy > 0 ? 3 : std::clamp(50000 / documents, 5, 21);
+  // as the text's size and the idle cores give), the two taking turns (each
+  // first every other run) so that both meet the same load; the network
+  // files of both are compared byte for byte.
+  const int runs = std::clamp(50000 / documents, 5, 21);
   const int32_t threads = TKestruneSession::TNetworkBuild::DefaultThreads();
   bool loaded = true;
   auto median = [](std::vector<double> v) {
@@ -344,7 +343,8 @@ void PrintSessionOpen(int32_t documents, double& perDocumentAtFirstSize, int32_t
   std::string networks[2];
   int32_t ranges = 0;
   for (int run = 0; run < runs; ++run) {
-    for (int side = 0; side < 2; ++side) {
+    // Each goes first every other run.
+    for (const int side : {run % 2, 1 - run % 2}) {
       s.NetworkBuild.Threads = side == 0 ? 1 : threads;
       const double c0 = CpuNow();
       const auto t0 = std::chrono::steady_clock::now();
