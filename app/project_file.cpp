@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/query_words.h"
 #include "core/frame.h"
 #include "core/message_strings.h"
 #include "network/control_keys.h"
@@ -565,10 +566,44 @@ TBlockRead ParseSettings(TFields& f, bool legacy, TProjectData& data) {
   return TBlockRead::Whole;
 }
 
+// The own words' stream holds what its header counts: a word tag for every
+// word, each whole, in its words' tag, and nothing after it (a stream that
+// ends early still loads the words before the damage).
+bool OwnWordsWhole(const std::vector<uint8_t>& bytes) {
+  TMemoryStream stream(bytes.data(), bytes.size());
+  TTagStream tags(&stream);
+  TWDFileHeader header;
+  if (tags.ReadTag() <= 0 || tags.CurrentTag() != TIWordDictionary::kHeaderTag ||
+      tags.Read(&header, sizeof header) != static_cast<int64_t>(sizeof header)) {
+    return false;
+  }
+  tags.LeaveTag();
+  int64_t words = 0;
+  if (tags.Position() < tags.StreamSize()) {
+    if (tags.ReadTag() <= 0 || tags.CurrentTag() != TIWordDictionary::kWordsTag ||
+        tags.TagRemaining() < tags.TagLength()) {
+      return false;
+    }
+    const int64_t end = tags.TagEnd();
+    while (tags.Position() < end) {
+      if (tags.ReadTag() <= 0 || tags.TagRemaining() < tags.TagLength()) return false;
+      const int32_t tag = tags.CurrentTag();
+      if (tag != TIWordDictionary::kWordTag1 && tag != TIWordDictionary::kWordTag2 && tag != TIWordDictionary::kWordTag3) {
+        return false;
+      }
+      ++words;
+      tags.LeaveTag();
+    }
+    tags.LeaveTag();
+  }
+  return words == header.WordCount && tags.Position() == tags.StreamSize();
+}
+
 bool ParseOwnWords(TFields& f, TProjectData& data) {
   std::vector<uint8_t> bytes = f.Rest();
   if (f.Failed()) return false;
   if (bytes.empty()) return true;
+  if (!OwnWordsWhole(bytes)) return false;
   TMemoryStream stream(std::move(bytes));
   TIWordDictionary own;
   if (own.LoadFromStream(stream, u"") < 0) return false;
@@ -1051,6 +1086,31 @@ void SetMarks(TProjectFileParts& parts, const TProjectData& data, const std::vec
   }
 }
 
+// The query text without the words that name no word of the loaded
+// dictionaries nor of the file's own words (a damaged text, or a word the
+// rebuilt dictionaries left out): a query's words are always words of the
+// project. Each such word goes with its blank-separated part of the text and
+// is noted.
+std::u16string KnownQueryWords(std::u16string_view text, TPhraseWordDictionary& words, TProjectWordsLost& lost) {
+  std::u16string kept;
+  for (size_t start = 0; start < text.size();) {
+    const size_t blank = std::min(text.find(u' ', start), text.size());
+    const std::u16string_view part = text.substr(start, blank - start);
+    start = blank + 1;
+    bool known = true;
+    for (const std::u16string& word : QueryTextWords(part)) {
+      TWordVariant hit;
+      if (words.FindFirst(platform::WideLowerCase(word), hit, 0) > 0) continue;
+      known = false;
+      if (std::find(lost.Texts.begin(), lost.Texts.end(), word) == lost.Texts.end()) lost.Texts.push_back(word);
+    }
+    if (!known || part.empty()) continue;
+    if (!kept.empty()) kept += u' ';
+    kept += part;
+  }
+  return kept;
+}
+
 bool TakeDictionaries(const TProjectData& data, TProjectFileParts& parts, std::vector<TDictionaryFound>& found) {
   parts.Dictionaries = data.Dictionaries;
   found.assign(parts.Dictionaries.size(), TDictionaryFound::Same);
@@ -1118,10 +1178,13 @@ bool ApplyV4(TProjectData& data, TProjectFileParts& parts) {
 
   words.FreePhraseIndex();
   words.BuildPhraseIndex(2, 11);
-  parts.QueryText = data.QueryText;
+  parts.QueryText = KnownQueryWords(data.QueryText, words, parts.WordsLost);
   // A query the file lost is that of its last search step: without one the
-  // map would be empty, and the project would go with it.
-  if (HasLoss(data, kTagProjectQuery) && project.StepNumber > 0) {
+  // map would be empty, and the project would go with it. So is one of
+  // which no word was read again.
+  const bool queryGone = parts.QueryText.empty() && !data.QueryText.empty();
+  parts.WordsLost.QueryFromStep = queryGone && project.StepNumber > 0;
+  if ((HasLoss(data, kTagProjectQuery) || queryGone) && project.StepNumber > 0) {
     for (const TNNKey& key : project.StepKeys[static_cast<size_t>(project.StepNumber - 1)]) {
       AppendQueryKey(parts.QueryText, &words, nullptr, key.Id, false);
     }

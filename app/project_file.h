@@ -234,6 +234,9 @@ struct TProjectWordsLost {
   // saved with a version of the file no word table names).
   std::vector<std::pair<std::u16string, int32_t>> Unnamed;
   std::vector<TProjectDictionary> Missing;  // active dictionaries not installed
+  // No word of the query text was read again: the query is that of the last
+  // search step.
+  bool QueryFromStep = false;
   bool Empty() const { return Texts.empty() && Unnamed.empty() && Missing.empty(); }
 };
 

@@ -323,6 +323,7 @@ TProjectOpen TKestruneSession::OpenProjectFile(std::u16string_view fileName) {
   ProjectFile.ListedUnder.clear();
   if (!ProjectFile.Losses.empty()) RebuildLostQuery();
   if (!ProjectFile.WordsLost.Empty()) KeepLastStepOfQuery();
+  if (ProjectFile.WordsLost.QueryFromStep && ProjectFile.ListedUnder.empty()) ProjectFile.ListedUnder = GetQueryText();
   return result;
 }
 

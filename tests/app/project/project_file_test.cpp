@@ -268,7 +268,8 @@ TEST(ProjectFile, TheKeysOfADictionaryRebuiltSinceTheSaveAreReadByTheirTexts) {
     const TTScopeWords scopes = opened.project.Scope.GetScopes();
     ASSERT_EQ(scopes.size(), 2u);
     EXPECT_EQ(opened.Texts(scopes[0].Included), c.scope);
-    EXPECT_EQ(parts.QueryText, u"walk kestrel");
+    // A query word no dictionary holds now goes from the query.
+    EXPECT_EQ(parts.QueryText, c.lost.Texts.empty() ? u"walk kestrel" : u"kestrel");
     EXPECT_EQ(parts.WordsLost.Texts, c.lost.Texts);
     EXPECT_EQ(parts.WordsLost.Unnamed, c.lost.Unnamed);
     EXPECT_EQ(parts.WordsLost.Missing.size(), c.lost.Missing.size());
