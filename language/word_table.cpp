@@ -28,6 +28,9 @@ bool HasLineBreak(std::u16string_view text) {
   return text.find_first_of(u"\r\n") != std::u16string_view::npos;
 }
 
+// A prefix or an ending the format holds: no line break, TAB or blank.
+bool Affix(std::u16string_view text) { return text.find_first_of(u"\r\n\t ") == std::u16string_view::npos; }
+
 std::string Hex(const TWDFileHeader& header) {
   unsigned char bytes[sizeof header];
   std::memcpy(bytes, &header, sizeof header);
@@ -121,10 +124,7 @@ bool ParadigmOf(TIMorphologyEngine& engine, int32_t lexeme, int32_t forms, TWord
     const size_t at = form.find(kStem);
     if (at == std::u16string::npos || form.find(kStem, at + 1) != std::u16string::npos) return false;
     paradigm.emplace_back(form.substr(0, at), form.substr(at + 1));
-    if (HasLineBreak(paradigm.back().first + paradigm.back().second) ||
-        (paradigm.back().first + paradigm.back().second).find_first_of(u" \t") != std::u16string::npos) {
-      return false;
-    }
+    if (!Affix(paradigm.back().first) || !Affix(paradigm.back().second)) return false;
   }
   return true;
 }
@@ -192,27 +192,40 @@ int32_t MakeWordTable(std::u16string_view dictionaryFile, TWordTable& table) {
   return result;
 }
 
-int32_t WordTableBytes(const TWordTable& table, std::string& bytes) {
-  bytes.clear();
+int32_t WordTableText(const TWordTable& table, std::string& text) {
+  text.clear();
   for (const std::u16string* line : {&table.FileName, &table.Author, &table.Description}) {
     if (HasLineBreak(*line)) return kWordTableBadText;
   }
-  std::string text(kWordTableMark);
-  text += '\n' + platform::Utf16ToUtf8(table.FileName) + '\n' + Hex(table.Header) + '\n';
+  text = std::string(kWordTableMark) + '\n' + platform::Utf16ToUtf8(table.FileName) + '\n' + Hex(table.Header) + '\n';
   text += platform::Utf16ToUtf8(table.Author) + '\n' + platform::Utf16ToUtf8(table.Description) + '\n';
   text += std::to_string(table.Paradigms.size()) + '\n';
   for (const TWordTable::TParadigm& paradigm : table.Paradigms) {
+    if (paradigm.empty()) return kWordTableBadText;
     for (size_t f = 0; f < paradigm.size(); ++f) {
+      if (!Affix(paradigm[f].first) || !Affix(paradigm[f].second)) return kWordTableBadText;
       if (f > 0) text += '\t';
       text += platform::Utf16ToUtf8(paradigm[f].first) + ' ' + platform::Utf16ToUtf8(paradigm[f].second);
     }
     text += '\n';
   }
   for (const TWordTable::TWord& word : table.Words) {
+    if (HasLineBreak(word.Stem) || word.Stem.find(u'\t') != std::u16string::npos ||
+        word.Paradigm >= static_cast<int32_t>(table.Paradigms.size())) {
+      return kWordTableBadText;
+    }
     text += platform::Utf16ToUtf8(word.Stem);
     if (word.Paradigm >= 0) text += '\t' + std::to_string(word.Paradigm);
     text += '\n';
   }
+  return kWordTableDone;
+}
+
+int32_t WordTableBytes(const TWordTable& table, std::string& bytes) {
+  bytes.clear();
+  std::string text;
+  const int32_t result = WordTableText(table, text);
+  if (result != kWordTableDone) return result;
   z_stream stream{};
   if (deflateInit2(&stream, 9, Z_DEFLATED, kGzipWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
     return kWordTableWriteError;
@@ -277,11 +290,16 @@ int32_t ReadWordTable(std::string_view bytes, TWordTable& table, bool headerOnly
     return lines >= kHeaderLines;
   };
   if (!Inflate(bytes, text, headerRead)) return kWordTableUnreadable;
+  return ParseWordTableText(text, table, headerOnly);
+}
+
+int32_t ParseWordTableText(std::string_view text, TWordTable& table, bool headerOnly) {
+  table = TWordTable();
   int64_t paradigms = -1;
   size_t line = 0;
   size_t start = 0;
-  for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start), ++line) {
-    const std::string_view content(text.data() + start, end - start);
+  for (size_t end = text.find('\n'); end != std::string_view::npos; start = end + 1, end = text.find('\n', start), ++line) {
+    const std::string_view content = text.substr(start, end - start);
     bool ok = true;
     if (line == 0) {
       ok = content == kWordTableMark;

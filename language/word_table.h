@@ -79,11 +79,15 @@ struct TWordTable {
 // a dictionary of its own and fills the table.
 int32_t MakeWordTable(std::u16string_view dictionaryFile, TWordTable& table);
 
-// The table as the file's bytes (gzip, the same bytes for the same table).
+// The table as the file's bytes (gzip, the same bytes for the same table),
+// and as the text they inflate to.
 int32_t WordTableBytes(const TWordTable& table, std::string& bytes);
+int32_t WordTableText(const TWordTable& table, std::string& text);
 // Reads a table from a file's bytes; `headerOnly` stops after the header
 // lines (no paradigm, no word).
 int32_t ReadWordTable(std::string_view bytes, TWordTable& table, bool headerOnly = false);
+// The same over the inflated text.
+int32_t ParseWordTableText(std::string_view text, TWordTable& table, bool headerOnly = false);
 
 int32_t SaveWordTable(std::u16string_view fileName, const TWordTable& table);
 int32_t LoadWordTable(std::u16string_view fileName, TWordTable& table, bool headerOnly = false);
