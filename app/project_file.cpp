@@ -1199,8 +1199,11 @@ bool ApplyV4(TProjectData& data, TProjectFileParts& parts) {
 
 bool ApplyLegacy(TProjectData& data, TProjectFileParts& parts) {
   TProject& project = parts.Project;
-  std::vector<TDictionaryFound> dictionariesFound;  // its keys are identifiers, not a file's indexes
-  if (data.HasDictionaries && !TakeDictionaries(data, parts, dictionariesFound)) return false;
+  std::vector<TDictionaryFound> found;  // its keys are identifiers, not a file's indexes
+  if (data.HasDictionaries && !TakeDictionaries(data, parts, found)) return false;
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (found[i] == TDictionaryFound::Missing) parts.WordsLost.Missing.push_back(parts.Dictionaries[i]);
+  }
   if (!data.Network.empty()) {
     if (!LoadHook(parts.LoadNetwork, data.Network)) return false;
     parts.Words.FreePhraseIndex();
@@ -1232,9 +1235,9 @@ bool ApplyLegacy(TProjectData& data, TProjectFileParts& parts) {
   parts.ExcludedView = false;
   project.Scope.Clear();
   for (const TNNKeys& keys : project.StepKeys) project.Scope.Add(keys, {});
-  const int32_t found = project.Scope.Find(parts.Steps.QueryWords(), parts.Steps.ExcludedWords());
-  if (found >= 0) {
-    project.Scope.SetCurrent(found);
+  const int32_t current = project.Scope.Find(parts.Steps.QueryWords(), parts.Steps.ExcludedWords());
+  if (current >= 0) {
+    project.Scope.SetCurrent(current);
   } else if (project.Scope.Count() > 0) {
     project.Scope.SetCurrent(project.Scope.Count() - 1);
   }
@@ -1267,6 +1270,7 @@ bool ReadProjectV4(TStream& stream, TProjectFileParts& parts) {
 bool ReadLegacyProject(TStream& stream, TProjectFileParts& parts) {
   TProjectData data;
   parts.Losses.clear();
+  parts.WordsLost = TProjectWordsLost();
   if (!ParseLegacyProject(stream, data)) return false;
   parts.Losses = data.Losses;
   try {

@@ -352,7 +352,13 @@ TEST(ProjectFile, AHeaderlessFileOpensThroughTheOlderReader) {
   WriteFileBytes(dir.File("old.kqp"), HandMadeLegacy(true));
   TSide side;
   TProjectFileParts parts = side.Parts();
+  // Its dictionary is not installed: the open tells it.
+  parts.LoadDictionaries = [](std::vector<TProjectDictionary>& d, std::vector<TDictionaryFound>& found) {
+    found.assign(d.size(), TDictionaryFound::Missing);
+    return true;
+  };
   ASSERT_EQ(OpenProjectFile(dir.WFile("old.kqp"), parts), TProjectOpen::Loaded);
+  ASSERT_EQ(parts.WordsLost.Missing.size(), 1u);
   ASSERT_EQ(side.project.Documents.size(), 2u);
   EXPECT_EQ(side.project.Documents[1].Url, "http://b/");
   EXPECT_EQ(side.project.Documents[1].Step, 2);
