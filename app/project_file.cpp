@@ -1145,7 +1145,7 @@ bool ApplyV4(TProjectData& data, TProjectFileParts& parts) {
   // The own words, after the words of the files now loaded.
   std::vector<int32_t> ownWords;
   ownWords.reserve(data.OwnWords.size());
-  for (const std::u16string& text : data.OwnWords) ownWords.push_back(words.AddWord(text, 0, -1));
+  for (const std::u16string& text : data.OwnWords) ownWords.push_back(words.AddOwnWord(text));
   // The documents and the stop words first: a key read by its text reads as
   // the documents read it.
   const std::vector<int32_t> newIndex = TakeDocuments(parts, data.Documents);
