@@ -1037,9 +1037,10 @@ HiveSetAside SettingsStore::SetAsideDamagedHive(std::string_view ownKey, const s
     if (!read && !orphan.value.name.empty()) result.unread.push_back(orphan.value.name);
   }
   result.copy = PlaceDamagedCopy(path, [&path](const std::string& copy) { return CopyWithoutReplacing(path, copy); });
-  // Without a copy the file stays as it is; so do the damaged names.
-  const bool changed = !mended.empty() || !renamed.empty();
-  if (!result.copy.empty() && changed && SaveHive(path, hive.root)) {
+  // With the copy kept, the hive is written anew whole from what it read,
+  // so that the next start finds nothing damaged; without one the file stays
+  // as it is, and so do the damaged names.
+  if (!result.copy.empty() && SaveHive(path, hive.root)) {
     result.mended = std::move(mended);
     result.renamed = std::move(renamed);
   } else {

@@ -187,9 +187,10 @@ class SettingsStore {
   // be read (permissions, a folder) stay where they are.
   //
   // A hive that reads but is damaged (HiveSetAside::damaged) is copied to
-  // that name, never over a file, and stays where it is. With `ownKey` (the
-  // key the caller keeps its values in), the values of a damaged line of that
-  // key are saved into it after the copy: those after a key line that does not
+  // that name, never over a file, and then written anew from what it read
+  // (when no copy can be made it stays as it is). With `ownKey` (the key the
+  // caller keeps its values in), the values of a damaged line of that key are
+  // saved into it after the copy: those after a key line that does not
   // parse and differs from the key's line in at most two bytes, and, when the
   // key is missing, those of a key whose path so differs from its path.
   //

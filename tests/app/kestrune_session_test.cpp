@@ -300,7 +300,7 @@ TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
       {"empty", "", false, false, 30, true},
       {"truncated", key + "\"TrackPosContext\"=dword:00000028\n\"Org\"=sz:\"ab", false, true, 40, true, true},
       {"unreadable", "", true, false, 30, false},
-      {"a later version", "KESTRUNE HIVE 2\n[SOFTWARE\\Kestrune Inc\\Kestrune Search]\n\"TrackPosContext\"=dword:00000028\n",
+      {"a later version", "KESTRUNE HIVE 2\n" + key.substr(key.find('\n') + 1) + "\"TrackPosContext\"=dword:00000028\n",
        false, true, 30, false, false, true},
   };
   for (const Case& c : cases) {
@@ -367,7 +367,8 @@ std::vector<std::string> NamedAsNotRead(const std::u16string& box) {
   const size_t at = box.find(prefix);
   std::vector<std::string> names;
   if (at == std::u16string::npos) return names;
-  std::string line = platform::Utf16ToUtf8(box.substr(at + prefix.size(), box.find(u'\n', at + 1) - at - prefix.size()));
+  const size_t begin = at + prefix.size();
+  const std::string line = platform::Utf16ToUtf8(box.substr(begin, box.find(u'\n', begin) - begin));
   for (size_t from = 0; from <= line.size();) {
     const size_t comma = std::min(line.find(", ", from), line.size());
     names.push_back(line.substr(from, comma - from));
@@ -462,8 +463,10 @@ TEST(KestruneSession, ADamagedSettingsLineIsToldOnceAndTheOtherSettingsStay) {
        true, false, {{"TrackPosContext"}}},
       {"a date that is no number", replaced("\"NewsInReg\"=hex:0000000000000000", "\"NewsInReg\"=hex:000000000000f87f"),
        true, false, {{"NewsInReg"}}},
-      {"a yes/no that is neither", replaced("\"ClustersResult\"=dword:00000001", "\"ClustersResult\"=dword:00000091"), true,
-       false, {{"ClustersResult"}}},
+      {"a yes/no that is neither", replaced("\"ClustersResult\"=dword:00000001", "\"ClustersResult\"=dword:00000091"),
+       true, false, {{"ClustersResult"}}},
+      {"a yes/no that is neither, its default yes",
+       replaced("\"SetAsDefault\"=dword:00000001", "\"SetAsDefault\"=dword:00000011"), true, false, {{"SetAsDefault"}}},
       {"a number out of its range", replaced("\"TrackPosExact\"=dword:00000001", "\"TrackPosExact\"=dword:00000011"),
        true, false, {{"TrackPosExact"}}},
       {"a text that is not UTF-8", replaced("\"Author\"=sz:\"Ann\"", "\"Author\"=sz:\"A\x91n\""), true, false,
@@ -581,10 +584,11 @@ TEST(KestruneSession, ADamagedSettingsLineIsToldOnceAndTheOtherSettingsStay) {
       EXPECT_EQ(read[i], saved[i]) << saved[i].Name;
     }
     // The close keeps them: what was read is saved again, the lost ones
-    // from their defaults.
+    // from their defaults, and the next start finds nothing to tell.
     ASSERT_TRUE(session->Config.SaveSettings());
     session.reset();
     auto again = start(program);
+    EXPECT_EQ(again->Config.StartDamageText(), u"");
     const std::vector<TSettingValue> reread = again->Config.SettingsValues();
     for (size_t i = 0; i < saved.size(); ++i) {
       if (read[i].Name != "NewsInReg") {

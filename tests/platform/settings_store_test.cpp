@@ -592,10 +592,13 @@ TEST_F(SettingsStoreTest, SetAsideDamagedHive_CopiesADamagedHiveAndMendsTheOwnKe
       EXPECT_EQ(test::ReadFileBytes(aside.copy), c.text);
     }
     for (const std::string& suffix : c.earlier) EXPECT_EQ(test::ReadFileBytes(HiveFile() + ".damaged" + suffix), "earlier");
-    // Mended: saved into the key, each value under its own name; else the
-    // file is as it was.
-    if (c.mended.empty() && c.renamed.empty()) {
+    // Damaged: written anew whole from what it read, the own key mended, so
+    // that the next start finds nothing but a name it could not place; else
+    // the file is as it was.
+    if (!c.damaged) {
       EXPECT_EQ(test::ReadFileBytes(HiveFile()), c.text);
+    } else {
+      EXPECT_EQ(store.SetAsideDamagedHive("A\\Own", ownNames).damaged, !c.unknown.empty());
     }
     if (c.ownValue.empty()) continue;
     ASSERT_TRUE(store.OpenKeyReadOnly("A\\Own"));
