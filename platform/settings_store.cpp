@@ -411,7 +411,6 @@ void ParseHive(std::string_view bytes, Hive& hive) {
       } else if (current) {
         // A second line of one name: the first one's value is kept aside.
         if (auto it = current->values.find(NameKey(value.name)); it != current->values.end()) {
-          damage.lines.emplace_back(line);
           damage.repeats.push_back({current, it->second});
         }
         if (!AddValue(hive, *current, std::move(value))) return;  // full

@@ -80,8 +80,8 @@
 // told.
 // Reading is line by line and forgiving: a line that does not parse is
 // skipped (after a bad key line, so are the values up to the next key line);
-// a value line naming a value its key already holds replaces it and counts as
-// damage; reading stops after kMaxHiveItems keys and values. A file the store does
+// a value line naming a value its key already holds replaces it; reading stops
+// after kMaxHiveItems keys and values. A file the store does
 // not recognise (without the first line, of a higher version, or larger than
 // kMaxHiveSize) reads as an empty hive and is never overwritten: changes to
 // that hive fail as a failed save does, and each refusal is reported to the
@@ -139,10 +139,9 @@ struct HiveSetAside {
   HiveReadState state = HiveReadState::kRead;  // kRead also when there is no file
   bool readable = true;   // false: the file is there but cannot be read
   std::string copy;       // UTF-8; empty when the file stayed where it was
-  // A hive that reads, damaged: lines that do not parse, a value line given
-  // twice, a cut text (in the middle of a line, or before its end line), the
-  // line of the caller's own key damaged, or a value name of the own key
-  // damaged.
+  // A hive that reads, damaged: lines that do not parse, a cut text (in the
+  // middle of a line, or before its end line), the line of the caller's own
+  // key damaged, or a value name of the own key damaged.
   bool damaged = false;
   bool cut = false;
   std::vector<std::string> unread;  // the values of lines that do not parse, where a name reads
