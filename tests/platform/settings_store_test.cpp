@@ -569,6 +569,8 @@ TEST_F(SettingsStoreTest, SetAsideDamagedHive_CopiesADamagedHiveAndMendsTheOwnKe
        {}, ".damaged", "one", {{"v", "w"}}},
       {"a name two own names could be", head + "[A\\Own]\n\"v\"=sz:\"one\"\n\"w\"=sz:\"w\"\n\"x9\"=sz:\"9\"\n", {}, true,
        false, {}, {}, ".damaged", "one", {}, {"x9"}},
+      {"two names one own name could be", head + "[A\\Own]\n\"q\"=sz:\"one\"\n\"r\"=sz:\"r\"\n\"w\"=sz:\"w\"\n", {}, true,
+       false, {}, {}, ".damaged", "", {}, {"q", "r"}},
       {"another program's name", head + "[A\\Own]\n\"v\"=sz:\"one\"\n\"other\"=sz:\"o\"\n", {}, false, false, {}, {},
        nullptr, "one"},
   };
