@@ -91,7 +91,7 @@ TStoredRead ReadStored(SettingsStore& store, TSettingValue& value, std::string* 
     return TStoredRead::kNotInForm;
   }
   if (InSettingForm(value)) return TStoredRead::kRead;
-  if (error) *error = "The value '" + value.Name + "' is none the setting takes";
+  if (error) *error = "'" + value.Name + "' holds no value the setting takes";
   return TStoredRead::kNotInForm;
 }
 

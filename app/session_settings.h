@@ -251,7 +251,7 @@ class TSessionSettings {
   // Writes every value of SettingsValues to the open key of a store.
   void WriteSettingsValues(platform::SettingsStore& store);
   // The value of the setting's name and type in the open key of a store;
-  // empty when it is missing or of another type.
+  // empty when it is missing or not in the setting's form.
   static std::optional<TSettingValue> StoredSetting(platform::SettingsStore& store, const TSettingValue& like);
   // The file SaveSettings writes (the current user's hive).
   static std::u16string SettingsFile();

@@ -964,8 +964,8 @@ void MendOwnNames(Hive& hive, std::string_view ownKey, const std::vector<std::st
   const auto consider = [&](const std::string& name, std::optional<HiveValue> first) {
     const std::string* was = nullptr;
     int32_t count = 0;
-    for (const std::string* known : missing) {
-      if (DiffersByADamagedByte(name, *known, 1) && ++count == 1) was = known;
+    for (const std::string* candidate : missing) {
+      if (DiffersByADamagedByte(name, *candidate, 1) && ++count == 1) was = candidate;
     }
     if (count == 1) strays.push_back({NameKey(name), std::move(first), was});
     if (count > 1) unknown.push_back(name);
@@ -990,6 +990,7 @@ void MendOwnNames(Hive& hive, std::string_view ownKey, const std::vector<std::st
     HiveValue value;
     if (!stray.first) {
       value = std::move(own->values.extract(it).mapped());
+      --hive.items;  // added again below
     } else if (NameLess()(NameKey(*stray.was), stray.nameKey)) {
       value = std::move(*stray.first);
     } else {
