@@ -105,52 +105,38 @@ class TSettingsReader {
   explicit TSettingsReader(SettingsStore& store, std::vector<std::string>* unread = nullptr)
       : store_(store), unread_(unread) {}
 
-  static TSettingValue Like(const std::string& name, TSettingValue::TType type) {
-    TSettingValue value;
-    value.Name = name;
-    value.Type = type;
-    return value;
-  }
   bool String(const std::string& name, std::string& value) {
-    TSettingValue stored = Like(name, TSettingValue::kString);
-    if (!Read(stored)) return false;
-    value = std::move(stored.Text);
-    return true;
+    return Read(name, TSettingValue::kString, [&](TSettingValue& stored) { value = std::move(stored.Text); });
   }
   bool Text(const std::string& name, std::u16string& value) {
-    std::string bytes;
-    if (!String(name, bytes)) return false;
-    value = Utf8ToUtf16(bytes);
-    return true;
+    return Read(name, TSettingValue::kString, [&](TSettingValue& stored) { value = Utf8ToUtf16(stored.Text); });
   }
   bool Integer(const std::string& name, int32_t& value) {
-    TSettingValue stored = Like(name, TSettingValue::kInteger);
-    if (!Read(stored)) return false;
-    value = stored.Number;
-    return true;
+    return Read(name, TSettingValue::kInteger, [&](TSettingValue& stored) { value = stored.Number; });
   }
   bool Bool(const std::string& name, bool& value) {
-    TSettingValue stored = Like(name, TSettingValue::kBool);
-    if (!Read(stored)) return false;
-    value = stored.Number != 0;
-    return true;
+    return Read(name, TSettingValue::kBool, [&](TSettingValue& stored) { value = stored.Number != 0; });
   }
   bool DateTime(const std::string& name, double& value) {
-    TSettingValue stored = Like(name, TSettingValue::kDateTime);
-    if (!Read(stored)) return false;
-    value = stored.Date;
-    return true;
+    return Read(name, TSettingValue::kDateTime, [&](TSettingValue& stored) { value = stored.Date; });
   }
 
  private:
-  bool Read(TSettingValue& value) {
+  // Reads the setting as `type` and hands it to `take` when it is in its form.
+  template <class Take>
+  bool Read(const std::string& name, TSettingValue::TType type, Take take) {
+    TSettingValue value;
+    value.Name = name;
+    value.Type = type;
     std::string error;
     const TStoredRead read = ReadStored(store_, value, &error);
     if (read == TStoredRead::kNotInForm) {
       LogFile.Log("Settings: " + error + "; the default is used", 1);
-      if (unread_) unread_->push_back(value.Name);
+      if (unread_) unread_->push_back(name);
     }
-    return read == TStoredRead::kRead;
+    if (read != TStoredRead::kRead) return false;
+    take(value);
+    return true;
   }
 
   SettingsStore& store_;
