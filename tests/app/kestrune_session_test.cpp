@@ -664,7 +664,9 @@ TEST(KestruneSession, MessageBoxesGoThroughTheWindowWhileItExists) {
       ASSERT_EQ(f.boxes.size(), 1u);  // the window's box is the platform's
       EXPECT_EQ(f.boxes[0].find(platform::Utf16ToUtf8(*c.text)), 0u) << f.boxes[0];
       ASSERT_EQ(f.view.messages.size(), window ? 1u : 0u);
-      if (window) EXPECT_EQ(f.view.messages[0].find(*c.text), 0u);
+      if (window) {
+        EXPECT_EQ(f.view.messages[0].find(*c.text), 0u);
+      }
     }
   }
 }

@@ -96,7 +96,9 @@ TEST(ResultView, EachPageLinkReachesItsOwnHook) {
     };
     EXPECT_FALSE(s.EmbeddedWB1BeforeNavigate2(url));
     for (int32_t h = 0; h < kHookCount; ++h) EXPECT_EQ(calls[h], h == c.hook ? 1 : 0) << h;
-    if (c.hook == kMail) EXPECT_EQ(argument, u"friend@example.org");
+    if (c.hook == kMail) {
+      EXPECT_EQ(argument, u"friend@example.org");
+    }
   }
 }
 

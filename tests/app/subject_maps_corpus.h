@@ -210,7 +210,9 @@ class TWordNetLemmas {
 // The stems Hunspell's ru_RU gives a Russian word, joined with the forms that
 // ru_RU writes as entries of their own (the nouns in -мя: "имени", "имена",
 // "имён" are forms of "имя"; the pronouns declined as adjectives: "вашего" of
-// "ваш", "это" of "этот"); the word alone when Hunspell knows no stem.
+// "ваш", "это" of "этот"; the irregular and suppletive forms: "люди" of
+// "человек", "захочу" of "захотеть"), "ё" read as "е"; the word alone when
+// Hunspell knows no stem.
 class TRussianStems {
  public:
   explicit TRussianStems(const std::string& hunspellFolder)
@@ -220,17 +222,54 @@ class TRussianStems {
   std::set<std::string> Of(const std::string& word) const {
     std::set<std::string> out;
     for (const std::string& stem : hunspell_->stem(word)) out.insert(Joined(Lower(stem)));
+    // A form in -ся that ru_RU writes as an entry of its own ("кладутся") is
+    // a form of the verb whose form it is without that, or of its reflexive
+    // verb when ru_RU has it as a word ("класться").
+    const std::string lower = Lower(word);
+    const size_t n = lower.size();
+    if ((out.empty() || out == std::set<std::string>{lower}) && n > 8 &&
+        (lower.compare(n - 4, 4, "ся") == 0 || lower.compare(n - 4, 4, "сь") == 0)) {
+      std::set<std::string> verbs;
+      for (const std::string& stem : hunspell_->stem(lower.substr(0, n - 4))) {
+        const std::string verb = Joined(Lower(stem));
+        const bool ti = verb.size() > 4 && verb.compare(verb.size() - 4, 4, "ти") == 0;
+        const std::string reflexive = verb + (ti ? "сь" : "ся");
+        const std::vector<std::string> own = hunspell_->stem(reflexive);
+        verbs.insert(std::find(own.begin(), own.end(), reflexive) != own.end() ? reflexive : verb);
+      }
+      if (!verbs.empty()) out = verbs;
+    }
     if (out.empty()) out.insert(Joined(word));
     return out;
   }
 
  private:
   static std::string Lower(const std::string& text) {
-    return platform::Utf16ToUtf8(platform::WideLowerCase(platform::Utf8ToUtf16(text)));
+    std::u16string lower = platform::WideLowerCase(platform::Utf8ToUtf16(text));
+    std::replace(lower.begin(), lower.end(), u'ё', u'е');
+    return platform::Utf16ToUtf8(lower);
   }
   // The nouns in -мя (a closed class of ten) decline on a stem in -мен-;
-  // the pronouns' forms.
-  static std::string Joined(const std::string& stem) {
+  // the pronouns' forms; the irregular verbs' and suppletive forms, also of a
+  // word that ends like their word ("захотят" of "захотеть").
+  std::string Joined(const std::string& stem) const {
+    static const char* const kIrregular[][14] = {
+        {"тот", "того", "тому", "тем", "та", "той", "ту", "то", "те", "тех", "теми"},
+        {"один", "одного", "одному", "одним", "одном", "одна", "одной", "одну", "одно", "одни", "одних", "одними"},
+        {"человек", "люди", "людей", "людьми"},
+        {"хотеть", "хочу", "хочешь", "хочет", "хотим", "хотите", "хотят"},
+        {"мочь", "мог"},
+        {"идти", "иду", "идешь", "идет", "идем", "идете", "идут", "шел", "шла"},
+    };
+    for (const auto& paradigm : kIrregular) {
+      for (const char* form : paradigm) {
+        if (form == nullptr) break;
+        const std::string end = form;
+        if (stem.size() < end.size() || stem.compare(stem.size() - end.size(), end.size(), end) != 0) continue;
+        const std::string word = stem.substr(0, stem.size() - end.size()) + paradigm[0];
+        if (stem == end || hunspell_->spell(word)) return word;
+      }
+    }
     static const char* const kPronouns[][14] = {
         {"ваш", "вашего", "вашему", "вашим", "вашем", "ваша", "вашей", "вашу", "ваше", "ваши", "ваших", "вашими"},
         {"наш", "нашего", "нашему", "нашим", "нашем", "наша", "нашей", "нашу", "наше", "наши", "наших", "нашими"},

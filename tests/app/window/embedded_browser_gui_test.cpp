@@ -274,7 +274,9 @@ TEST(EmbeddedBrowser, APageWrittenWhileAnotherLoadsIsTheOneCompleted) {
       const int before = b.completed;
       started.clear();
       b.view.WriteHtml(QString::fromStdString(older).toStdU16String());
-      if (c.waitForStart) ASSERT_TRUE(started.wait(10000) || !started.isEmpty());
+      if (c.waitForStart) {
+        ASSERT_TRUE(started.wait(10000) || !started.isEmpty());
+      }
       if (c.delayMs > 0) QTest::qWait(c.delayMs);
       if (c.blankBetween) b.view.NavigateBlank();
       std::string newer = "<html><body id='newer" + std::to_string(round) + "'><a href='http://d1/'>link</a>";
