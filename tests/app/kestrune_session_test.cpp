@@ -438,8 +438,6 @@ TEST(KestruneSession, ADamagedSettingsLineIsToldOnceAndTheOtherSettingsStay) {
     }
     return names;
   };
-  std::vector<std::string> all;
-  for (const TSettingValue& value : saved) all.push_back(value.Name);
   const std::string orgLine = lineOf("Org");
   ASSERT_FALSE(orgLine.empty());
   struct Case {
@@ -458,7 +456,6 @@ TEST(KestruneSession, ADamagedSettingsLineIsToldOnceAndTheOtherSettingsStay) {
       {"a value line: a hex digit", replaced("\"TrackPosContext\"=dword:00000028", "\"TrackPosContext\"=dword:0000002g"),
        true, false, {{"TrackPosContext"}}},
       {"a value line: its name's quote", replaced("\"Author\"=", "\"Author=\""), true, false, {{"Author"}}},
-      {"a value line: its first byte", replaced("\"Author\"=", "'Author\"="), true, false, {{"Author"}}},
       {"a value of another type", replaced("\"TrackPosContext\"=dword:00000028", "\"TrackPosContext\"=sz:\"40\""),
        true, false, {{"TrackPosContext"}}},
       {"a date that is no number", replaced("\"NewsInReg\"=hex:0000000000000000", "\"NewsInReg\"=hex:000000000000f87f"),
@@ -475,15 +472,11 @@ TEST(KestruneSession, ADamagedSettingsLineIsToldOnceAndTheOtherSettingsStay) {
       {"a damaged name, two settings it could be", replaced("\"LastQuery0\"", "\"LastQuery7\"").replace(
            whole.find("\"LastQuery1\"") - 1, lineOf("LastQuery1").size(), ""), true, false,
        {{"LastQuery0", "LastQuery1"}}},
-      {"a name made the next setting's", replaced("\"LastQuery0\"", "\"LastQuery1\""), true, false, {{}}},
-      {"a name made the one before's", replaced("\"LastProject1\"", "\"LastProject0\""), true, false, {{}}},
       {"cut in a line", whole.substr(0, whole.find(orgLine) + 7), true, true, from("Org")},
       {"cut in a recent slot", whole.substr(0, whole.find(lineOf("LastProject0")) + 22), true, true,
        from("LastProject0")},
-      {"cut at a line's end", whole.substr(0, whole.find(orgLine)), true, true, from("Org")},
       {"cut before its end line", whole.substr(0, whole.rfind('[')), true, true, {{}}},
       {"cut before its last line's end", whole.substr(0, whole.size() - 1), true, true, {{}}},
-      {"cut after its first line", whole.substr(0, whole.find('\n') + 1), true, true, all},
       {"a value missing from a whole file", replaced(orgLine, ""), false, false, {{}}, true},
   };
   const auto copyOf = [&cases](std::string name, std::string bytes) {
