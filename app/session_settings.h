@@ -232,8 +232,9 @@ class TSessionSettings {
     std::u16string Copy;  // empty when no copy could be made
   };
   TSettingsDamage SettingsDamage;
-  // The settings hive is of a later version: this run starts from the
-  // defaults and cannot save them. The first show tells it.
+  // The settings hive is of a later version (or too large to be read): this
+  // run starts from the defaults and cannot save them. The first show tells
+  // it.
   bool SettingsOfALaterVersion = false;
   // The text of the one box the first show gives about the settings file
   // (moved aside, of a later version, or damaged); empty when there is none.

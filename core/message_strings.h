@@ -159,10 +159,11 @@ struct TMessageStrings {
   // The settings read from under a damaged name, each with the name found.
   std::u16string smSettingsReadFromDamagedNames = u"Read from a damaged name: %S";
   std::u16string smSettingsDamagedNames = u"Damaged names that could stand for more than one setting: %S";
-  // A settings file of a later version of the program, told at the start.
+  // A settings file of a later version of the program (or too large),
+  // told at the start.
   std::u16string smSettingsLaterVersion =
-      u"The settings file was written by a later version of this program. This run starts with the default "
-      u"settings and leaves the file as it is: the settings changed in this run are not saved.";
+      u"The settings file is of a later version of this program, or too large to be read. This run starts with the "
+      u"default settings and leaves the file as it is: the settings changed in this run are not saved.";
   std::u16string smSettingsKeptAs = u"The damaged file is kept as:";
   std::u16string smProjectNotSaved = u"The project could not be saved to this file:";
   // Why a save failed, on the line under the file's path.
