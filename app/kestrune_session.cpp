@@ -323,7 +323,12 @@ std::u16string TKestruneSession::ContentMapGetKeyName(int32_t id) {
   if (word == nullptr) return u"";
   int32_t form = FormsStore.GetForm(id);
   if (id < kPhraseBase && (form < 0 || form >= word->FormCount())) form = 0;
-  return word->GetForm(form);
+  std::u16string text = word->GetForm(form);
+  // A German noun keeps the capital its source writes it with.
+  if (id < kPhraseBase && (word->GetAttr1() & TWDWord::kAttr1Capital) != 0 && !text.empty()) {
+    text = platform::WideUpperCase(text.substr(0, 1)) + text.substr(1);
+  }
+  return text;
 }
 
 void TKestruneSession::ContentMapSelect(const std::vector<int32_t>& ids, bool selectDocuments) {

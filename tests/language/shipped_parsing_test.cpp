@@ -130,7 +130,12 @@ struct TTopic {
 const TTopic kTopics[] = {{"English beekeeping", &test::EnglishBeekeepingPairs()},
                           {"English sailing", &test::EnglishSailingPairs()},
                           {"Russian beekeeping", &test::RussianBeekeepingPairs()},
-                          {"Russian sailing", &test::RussianSailingPairs()}};
+                          {"Russian sailing", &test::RussianSailingPairs()},
+                          {"French software", &test::FrenchSoftwarePairs()}};
+
+int32_t LanguageOf(const TTopic& topic) {
+  return topic.Name[0] == 'E' ? kLangEnglish : topic.Name[0] == 'F' ? kLangFrench : kLangRussian;
+}
 
 // Each form of each noun pair, typed alone and after its companion word
 // below its topic's document, reads as in the document; so do French words
@@ -145,7 +150,7 @@ TEST_F(ShippedParsing, QueryWordsReadAsTheDocumentsDo) {
   std::vector<TRow> rows;
   for (const TTopic& topic : kTopics) {
     const std::u16string document = test::DocumentText(*topic.Pairs);
-    const int32_t language = topic.Name[0] == 'E' ? kLangEnglish : kLangRussian;
+    const int32_t language = LanguageOf(topic);
     for (const test::TNounPair& pair : *topic.Pairs) {
       for (std::u16string_view form : {pair.Singular, pair.Plural}) {
         rows.push_back({document, std::u16string(form), std::u16string(form), language});

@@ -100,6 +100,15 @@ TEST(HunspellAffixes, DecodesTheDeclaredEncoding) {
   EXPECT_EQ(unknown.LoadFromBytes("SET NO-SUCH-CODE\n"), -2);
   THunspellAffixes truncated;
   EXPECT_EQ(truncated.LoadFromBytes("SFX A Y 2\nSFX A 0 s .\nPFX B Y 1\n"), -2);
+  THunspellAffixes cut;  // the file ends inside a table
+  EXPECT_EQ(cut.LoadFromBytes("SFX A Y 2\nSFX A 0 s .\n"), -2);
+  // A word list with fewer entries than its first line announces is cut.
+  test::TempDir dir;
+  std::vector<THunspellEntry> entries;
+  for (const auto& [list, result] : {std::pair{"300\nhive/A\n", -2}, {"2\nhive/A\nbee\n", 0}}) {
+    test::WriteFileBytes(dir.File("list.dic"), list);
+    EXPECT_EQ(ReadHunspellDictionary(dir.File("list.dic"), latin, entries), result) << list;
+  }
 }
 
 TEST(HunspellDictionary, EntriesFlagsAndMorphologicalFields) {

@@ -12,13 +12,17 @@
 //       [--stopwords-iso stopwords-iso.json --iso-language en
 //        --iso-version 1.1.0 --iso-crc 664873af]
 //       [--general-words general_english.txt] [--never-stop "word word"]
-//       [--own-nouns "goods данные,данных,данным,данными"]
+//       [--own-nouns "goods данные,данных,данным,данными"] [--german-forms yes]
 //
 // --affix-roles: which affix flags inflect and which derive words of their
 // own (tools/dictionary_builder/word_families.h); without it every flag
 // inflects. --stem-rules: words whose forms the source writes as entries of
 // their own. --own-nouns: nouns of a subject that the source makes forms of
-// another word, each with its forms after commas.
+// another word, each with its forms after commas. --german-forms yes: the
+// German forms de_DE writes as entries of their own are forms of their word
+// (word_families.h, step 8), an entry without forms of its own that another
+// word's inflecting affixes make is that word's form, and a word whose entries
+// all hold capitals (a noun) is shown with one (TWDWord::kAttr1Capital).
 //
 // --iso-version, --iso-crc: the stopwords-iso collection must be that version
 // with that CRC-32 (hexadecimal), or the build stops.
@@ -45,6 +49,7 @@
 #include "language/morphology_engine_full.h"
 #include "language/word_dictionary.h"
 #include "platform/text.h"
+#include "tools/dictionary_builder/compound_parts.h"
 #include "tools/dictionary_builder/dictionary_builder.h"
 #include "tools/dictionary_builder/hunspell_expander.h"
 #include "tools/dictionary_builder/stop_words.h"
@@ -108,8 +113,8 @@ TError ReadSources(const TArguments& args, TSources& sources) {
     if (!CheckIsoCollection(args.Get("stopwords-iso"), args.Get("iso-version"), crc, error)) return error;
   }
   if (sources.Affixes.LoadFromFile(args.Get("aff")) != 0) return sources.Affixes.Error();
-  if (ReadHunspellDictionary(args.Get("dic"), sources.Affixes, sources.Entries) != 0) {
-    return "cannot read " + args.Get("dic");
+  if (const int32_t read = ReadHunspellDictionary(args.Get("dic"), sources.Affixes, sources.Entries); read != 0) {
+    return (read == -2 ? "fewer entries than announced (cut?) in " : "cannot read ") + args.Get("dic");
   }
   if (sources.Entries.empty()) return args.Get("dic") + " holds no word";
   sources.HaveWordNet = args.Has("wordnet");
@@ -171,7 +176,8 @@ TError PlanDictionaryWords(const TArguments& args, const TSources& sources, std:
       start = comma + 1;
     }
   }
-  const TWordKnowledge knowledge = sources.HaveWordNet ? KnowledgeOf(sources.WordNet) : TWordKnowledge{};
+  TWordKnowledge knowledge = sources.HaveWordNet ? KnowledgeOf(sources.WordNet) : TWordKnowledge{};
+  if (args.Get("german-forms") == "yes") knowledge.Joins = knowledge.GermanForms = true;
   planned = PlanWords(sources.Entries, words, expander, sources.Affixes, roles, knowledge, stemRules, forbidden, plan,
                       ownNouns);
   return {};
@@ -186,9 +192,11 @@ struct TWordCounts {
 TError AddWords(const TArguments& args, const std::vector<TPlannedWord>& planned, TDictionaryBuilder& builder,
                 TWordCounts& counts) {
   const bool markProperNames = args.Get("proper-names") == "yes";
+  const bool markCapitals = args.Get("german-forms") == "yes";
+  if (markCapitals) builder.SetCapitalsMark(TWDWord::kAttr1Capital);
   for (const TPlannedWord& word : planned) {
     if (word.JoinedInto >= 0) continue;
-    const bool properName = markProperNames && word.ProperName;
+    const bool properName = (markProperNames || markCapitals) && word.ProperName;
     const int32_t result = word.Forms.size() == 1
                                ? (IsTokenText(word.Lemma) ? builder.AddPlainWord(word.Lemma, word.PartOfSpeech, properName)
                                                           : TDictionaryBuilder::kNoForms)
@@ -314,6 +322,8 @@ int main(int argc, char** argv) {
   if (!(error = ReadStopSources(args, sources, stopSources)).empty()) return Fail(error);
   TStopCounts stopCounts;
   const std::vector<std::u16string> stopWords = AssembleStopWords(builder, stopSources, stopCounts);
+  const TCompoundCounts compounds =
+      AddCompoundParts(sources.Entries, sources.Affixes, THunspellExpander(sources.Affixes), builder);
 
   const std::u16string author = platform::Utf8ToUtf16(args.Get("author"));
   const std::u16string description =
@@ -328,5 +338,9 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   PrintSummary(name, sources.Entries.size(), stopWords.size(), stopSources, stopCounts, wordCounts, plan, builder,
                properNames, seconds);
+  if (compounds.Begin + compounds.Middle + compounds.End > 0) {
+    std::printf("%s: compound parts: %d beginnings, %d middles, %d last words\n", name.c_str(), compounds.Begin,
+                compounds.Middle, compounds.End);
+  }
   return 0;
 }

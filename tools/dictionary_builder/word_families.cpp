@@ -216,6 +216,8 @@ class TPlanner {
       const auto candidate = [&](const std::u16string& base) {
         const int32_t target = Live(base, i);
         if (target < 0 || std::find(targets.begin(), targets.end(), target) != targets.end()) return;
+        // German: a word in lower case is no form of a noun ("gewehrt").
+        if (knowledge_.GermanForms && words_[static_cast<size_t>(target)].ProperName) return;
         targets.push_back(target);
         shortBase |= base.size() < kShortestBase && !(knowledge_.Irregular && knowledge_.Irregular(word.Lemma, base));
       };
@@ -263,6 +265,29 @@ class TPlanner {
           ++counts_.JoinedByStem;
         }
       }
+    }
+  }
+
+  // Step 8: German forms the source writes apart.
+  void JoinGermanForms() {
+    if (!knowledge_.GermanForms) return;
+    for (size_t i = 0; i < words_.size(); ++i) {
+      const TPlannedWord& word = words_[i];
+      if (word.JoinedInto >= 0 || word.Derived) continue;
+      std::vector<int32_t> targets;
+      for (const auto& [base, noun] : GermanBases(word)) {
+        const int32_t target = Live(base, i);
+        if (target < 0 || std::find(targets.begin(), targets.end(), target) != targets.end()) continue;
+        // A noun's forms are a noun's (the nouns are the words whose entries
+        // hold capitals), a verb's a verb's; a weak noun's plural joins a
+        // singular that has no forms of its own.
+        const TPlannedWord& into = words_[static_cast<size_t>(target)];
+        if (into.ProperName != noun || (noun && !HasUmlaut(word.Lemma) && into.Forms.size() != 1)) continue;
+        targets.push_back(target);
+      }
+      if (targets.size() != 1) continue;
+      Join(i, static_cast<size_t>(targets.front()));
+      ++counts_.Joined;
     }
   }
 
@@ -439,6 +464,59 @@ class TPlanner {
     words_.push_back(std::move(word));
   }
 
+  static bool HasUmlaut(const std::u16string& text) { return text.find_first_of(u"äöü") != std::u16string::npos; }
+
+  // The text with its last umlaut undone ("plätz": "platz"), or empty.
+  static std::u16string WithoutUmlaut(std::u16string text) {
+    const size_t at = text.find_last_of(u"äöü");
+    if (at == std::u16string::npos) return {};
+    text[at] = text[at] == u'ä' ? u'a' : text[at] == u'ö' ? u'o' : u'u';
+    return text;
+  }
+
+  // The words a German entry may be a form of (step 8), each with whether it
+  // is a noun.
+  static std::vector<std::pair<std::u16string, bool>> GermanBases(const TPlannedWord& word) {
+    const std::u16string& x = word.Lemma;
+    std::vector<std::pair<std::u16string, bool>> bases;
+    auto add = [&bases](const std::u16string& base, bool noun) {
+      if (base.size() >= kShortestBase) bases.emplace_back(base, noun);
+    };
+    // A plural, with its dative at most.
+    if (word.Forms.size() <= 2) {
+      for (std::u16string_view ending : {u"", u"e", u"er", u"en", u"n"}) {
+        // Without an ending only nouns in -el, -er, -en ("Väter", "Gärten").
+        const bool bare = ending.empty() && !EndsWith(x, u"el") && !EndsWith(x, u"er") && !EndsWith(x, u"en");
+        if (!bare && x.size() > ending.size() + 2 && EndsWith(x, ending)) {
+          const std::u16string plain = WithoutUmlaut(x.substr(0, x.size() - ending.size()));
+          if (!plain.empty()) add(plain, true);
+        }
+      }
+      if (!HasUmlaut(x) && EndsWith(x, u"en")) add(x.substr(0, x.size() - 1), true);
+    }
+    if (x.size() > 4 && x.compare(0, 2, u"ge") == 0 && EndsWith(x, u"t")) {
+      const std::u16string stem = x.substr(2, x.size() - 3);
+      add(stem + u"en", false);
+      if (EndsWith(stem, u"el") || EndsWith(stem, u"er")) add(stem + u"n", false);
+    }
+    // Without ge-: verbs in -ieren and verbs with an inseparable prefix
+    // ("installiert", "bestimmt", "entfernt").
+    if (EndsWith(x, u"t")) {
+      bool inseparable = EndsWith(x, u"iert");
+      for (std::u16string_view prefix : {u"be", u"emp", u"ent", u"er", u"miss", u"ver", u"zer"}) {
+        inseparable |= x.size() > prefix.size() + 3 && x.compare(0, prefix.size(), prefix) == 0;
+      }
+      if (inseparable) add(x.substr(0, x.size() - 1) + u"en", false);
+    }
+    // The second person with its third ("enthältst", "enthält"): the stem
+    // without the umlaut, as the infinitive has it.
+    if (x.size() > 4 && EndsWith(x, u"st") && word.Forms.size() == 2) {
+      const std::u16string plain = WithoutUmlaut(x.substr(0, x.size() - 2));
+      if (!plain.empty()) add(plain + u"en", false);
+    }
+    return bases;
+  }
+
   // The live word of a text other than `self`, -1 none.
   int32_t Live(const std::u16string& lemma, size_t self) const {
     const auto it = byLemma_.find(lemma);
@@ -526,6 +604,7 @@ std::vector<TPlannedWord> PlanWords(const std::vector<THunspellEntry>& entries, 
   planner.JoinReflexives();
   planner.JoinSpellings();
   planner.SeparateNouns(ownNouns);
+  planner.JoinGermanForms();
   return planner.Take();
 }
 

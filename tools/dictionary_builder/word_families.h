@@ -52,7 +52,16 @@
 //      "звездный"), so both spellings read as one word;
 //   7. nouns of their own that the source makes forms of another word
 //      ("goods" of "good", "данные" of "данный") become nouns with their own
-//      forms, which the other word loses.
+//      forms, which the other word loses;
+//   8. German forms (de_DE writes them as entries of their own; its nouns
+//      are the words whose entries hold capitals): a plural with an umlaut
+//      ("Plätze", "Wörter", "Höfe" of "Platz", "Wort", "Hof") or of a weak
+//      noun that has no forms of its own ("Namen" of "Name"), with its
+//      dative; the present of a strong verb with an umlaut ("enthältst" and
+//      "enthält" of "enthalten", "läufst" of "laufen"); a participle
+//      with ge-, in -iert or of a verb with an inseparable prefix, with its
+//      declension ("gelegt", "gelegte" of "legen", "installiert" of
+//      "installieren", "bestimmt" of "bestimmen"), when exactly one word fits.
 #pragma once
 
 #include <cstdint>
@@ -116,6 +125,8 @@ struct TWordKnowledge {
   std::function<bool(const std::u16string&, const std::u16string&)> Irregular;
   // Joins are made only when the knowledge is there.
   bool Joins = false;
+  // The German forms de_DE writes as entries of their own (PlanWords, step 8).
+  bool GermanForms = false;
 };
 
 // One word of the dictionary as planned: its forms are constructed from

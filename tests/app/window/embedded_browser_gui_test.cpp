@@ -45,9 +45,10 @@ struct Browser {
   }
 };
 
-// Pages in one piece and through a file: their text, base address, the
-// injected function, and scrolling (asked while loading) to the last element,
-// whose id holds a quote and a backslash, then to the top.
+// Pages in one piece and through a file: on their way until drawn, their
+// text, base address, the injected function, and scrolling (asked while
+// loading) to the last element, whose id holds a quote and a backslash, then
+// to the top.
 TEST(EmbeddedBrowser, BlankThenWrittenPages) {
   for (size_t size : {size_t{10000}, size_t{3} << 20}) {
     SCOPED_TRACE(size);
@@ -60,8 +61,12 @@ TEST(EmbeddedBrowser, BlankThenWrittenPages) {
     b.view.WriteHtml(QString::fromStdString(page + "<a id='q\"\\' href=\"next.html\">next</a><img src=\"dot.png\">")
                          .toStdU16String());
     b.view.ScrollToAnchor(u"q\"\\");
+    EXPECT_TRUE(b.view.PageOnItsWay());
     ASSERT_TRUE(b.view.WaitForComplete(60000));
     EXPECT_EQ(b.completed, 2);
+    // The control draws what it loaded, and says so.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b.view.PageDrawn(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !b.view.PageOnItsWay(); }, 60000));
     EXPECT_EQ(Eval(b.view, "document.getElementById('mark').textContent").toString(),
               QString::fromUtf8("\xd0\x9a\xd0\xbb \xe2\x82\xac"));
     EXPECT_EQ(Eval(b.view, "document.links[0].href + ' ' + document.images[0].src").toString(),
