@@ -153,8 +153,17 @@ struct TMessageStrings {
   std::u16string smSettingsPartlyRead =
       u"The settings file is damaged. The settings that could be read are kept; the others start from their "
       u"defaults.";
-  std::u16string smSettingsCut = u"The file ends in the middle of a line: what came after it is lost.";
+  std::u16string smSettingsCut = u"The file is cut short, or its last line is damaged.";
   std::u16string smSettingsNotRead = u"Not read: %S";
+  std::u16string smSettingsAllRead = u"Every setting was read.";
+  // The settings read from under a damaged name, each with the name found.
+  std::u16string smSettingsReadFromDamagedNames = u"Read from a damaged name: %S";
+  std::u16string smSettingsDamagedNames = u"Damaged names that could stand for more than one setting: %S";
+  // A settings file of a later version of the program (or too large),
+  // told at the start.
+  std::u16string smSettingsLaterVersion =
+      u"The settings file is of a later version of this program, or too large to be read. This run starts with the "
+      u"default settings and leaves the file as it is: the settings changed in this run are not saved.";
   std::u16string smSettingsKeptAs = u"The damaged file is kept as:";
   std::u16string smProjectNotSaved = u"The project could not be saved to this file:";
   // Why a save failed, on the line under the file's path.
@@ -228,6 +237,10 @@ struct TMessageStrings {
   std::u16string smProjectRecordsRead = u"damaged: %S of %S %S read";
   std::u16string smProjectPartNotRead = u"damaged: %S not read";
   std::u16string smProjectListedUnder = u"the query was lost: the documents read are listed under \"%S\"";
+  std::u16string smProjectWordsOpened = u"The project was saved with other dictionaries than those installed now: what could be read again with today's is open. Save asks for a new name, so the file is not written over.";
+  std::u16string smProjectDictionaryMissing = u"the dictionary %S (%S) is not installed: its words were looked for in the others";
+  std::u16string smProjectWordsUnnamed = u"%S words of %S could not be read again: the project was saved with another version of that dictionary";
+  std::u16string smProjectWordsNotFound = u"words no dictionary holds now: %S";
   std::u16string smProjectPartDictionaries = u"dictionaries";
   std::u16string smProjectPartDocuments = u"documents";
   std::u16string smProjectPartQuery = u"query";
@@ -263,7 +276,7 @@ struct TMessageStrings {
   std::u16string smOpenSaveNote = u"Note";
   std::u16string smOpenSaveOldLinks = u"Don't save old links";
 
-  static constexpr int32_t kKeyCount = 159;
+  static constexpr int32_t kKeyCount = 167;
 
   // The member of a key (exact case), or null for a key that is not one.
   std::u16string* Find(std::string_view key);
