@@ -85,9 +85,6 @@ TEST(SessionDictionaries, LoadInListOrderWithStopWords) {
   EXPECT_FALSE(s.WordDictionary.OnProgressChange);
 }
 
-// A dictionary file the start cannot read is told once, with why, and stays
-// switched on in the settings (as it was), so that the repaired file is used
-// again at the next start.
 // The list already in memory, as a fresh load would make it, is not read
 // again; whatever makes memory differ from a fresh load reads it again.
 TEST(SessionDictionaries, TheSameListIsReadOncePerChangeOfIt) {
@@ -167,6 +164,9 @@ TEST(SessionDictionaries, TheSameListIsReadOncePerChangeOfIt) {
   EXPECT_EQ(Marked(s), 0);
 }
 
+// A dictionary file the start cannot read is told once, with why, and stays
+// switched on in the settings (as it was), so that the repaired file is used
+// again at the next start.
 TEST(SessionDictionaries, ADamagedDictionaryIsToldAndStaysOnUntilRepaired) {
   const std::u16string& checksum = MessageStrings.smDictionaryChecksum;
   const std::u16string& damaged = MessageStrings.smDictionaryDamaged;

@@ -158,8 +158,11 @@ TEST_F(SessionParallelBuild, AProjectOpensTheSameWithAnyNumberOfThreads) {
     for (const auto& [threads, idle] : {std::pair{3, 8}, std::pair{8, 8}, std::pair{8, 0}}) {
       SCOPED_TRACE(std::to_string(threads) + " threads, idle cores " + std::to_string(idle));
       const TOpened many = OpenWith(file, threads, idle);
-      if (idle == 0 || !c.large) EXPECT_EQ(many.ranges, 1);
-      if (idle > 0 && c.large) EXPECT_GT(many.ranges, 1);
+      if (idle == 0 || !c.large) {
+        EXPECT_EQ(many.ranges, 1);
+      } else {
+        EXPECT_GT(many.ranges, 1);
+      }
       EXPECT_TRUE(many.network == one.network) << "the network files differ";
       EXPECT_TRUE(many.forms == one.forms) << "the word forms differ";
       EXPECT_EQ(many.words, one.words);
