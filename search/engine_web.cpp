@@ -282,7 +282,7 @@ bool EngineWeb::PrepareSearch(std::u16string_view query, std::u16string& firstUr
     errorText_ = "Wrong file template for engine " + EngineName();
     // A fault of the reading said why already.
     if (templateFault_.Kind == TTemplateFault::TKind::None) {
-      templateFault_ = {TTemplateFault::TKind::MissingKey, key, 0};
+      templateFault_ = {TTemplateFault::TKind::MissingKey, key, 0, {}};
     }
     return false;
   }
@@ -383,8 +383,8 @@ void EngineWeb::SetCurrentTakeUrl() {
     // A fault of the reading, or a missing key, says more than the count.
     if (templateFault_.Kind == TTemplateFault::TKind::None) {
       const char* missing = FirstMissingKey();
-      templateFault_ = missing ? TTemplateFault{TTemplateFault::TKind::MissingKey, missing, 0}
-                               : TTemplateFault{TTemplateFault::TKind::BadValue, "CountUrlOnSite", 0};
+      templateFault_ = missing ? TTemplateFault{TTemplateFault::TKind::MissingKey, missing, 0, {}}
+                               : TTemplateFault{TTemplateFault::TKind::BadValue, "CountUrlOnSite", 0, {}};
     }
   }
 }

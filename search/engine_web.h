@@ -310,6 +310,10 @@ class EngineWeb {
   // that cannot give a usable address, or None. `mainLine` and `nextLine`
   // are the lines of the two patterns (0: not known).
   TTemplateFault CheckQueryPatterns(int32_t mainLine, int32_t nextLine) const;
+  // After the file was read: the security token put into the query
+  // patterns, the engine's name (`engine`, the file's, when the template
+  // names none) and the query patterns checked.
+  void FinishSettings(const std::string& engine, int32_t mainQueryLine, int32_t nextQueryLine);
   // Placeholders of the main query that a kind of engine fills beside the
   // web search's own (the advertising engine's key words and stop words);
   // their letter case is ignored.
