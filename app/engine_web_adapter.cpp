@@ -80,6 +80,12 @@ TTemplateFault TEngineWebAdapter::TemplateFault() const {
   return worker_->Busy() ? TTemplateFault{} : worker_->TemplateFault();
 }
 
+bool TEngineWebAdapter::ResumeSearch() { return worker_->ResumeSearch(); }
+
+TTemplateMiss TEngineWebAdapter::TemplateMiss() const {
+  return worker_->Busy() ? TTemplateMiss{} : worker_->TemplateMiss();
+}
+
 TMetaSearchList2 TEngineWebAdapter::SearchResults() const {
   if (worker_->Busy()) return {};
   return worker_->CopyResults();

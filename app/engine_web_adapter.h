@@ -51,6 +51,8 @@ class TEngineWebAdapter : public ISearchEngine {
   TDownloadFailure DownloadFailure() const override;
   int32_t DownloadFailureStatus() const override;
   TTemplateFault TemplateFault() const override;
+  bool ResumeSearch() override;
+  TTemplateMiss TemplateMiss() const override;
   std::string QueryUrlFor(std::u16string_view query) const override;
   TMetaSearchList2 SearchResults() const override;
 

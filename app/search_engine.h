@@ -54,6 +54,13 @@ class ISearchEngine {
   // Why the template was refused (LoadTemplate, SetUrlCount or StartSearch
   // left status 1 or 3 for it); Kind None otherwise.
   virtual TTemplateFault TemplateFault() const { return {}; }
+  // A search that a proxy's request for a login ended goes on from the page
+  // that was refused, keeping what it found (EngineWeb::ResumeSearch); false
+  // when the last search did not end so.
+  virtual bool ResumeSearch() { return false; }
+  // The last search cut no item with the template from a page that looks
+  // like a result page (EngineWeb::TemplateMiss); Key empty otherwise.
+  virtual TTemplateMiss TemplateMiss() const { return {}; }
   // The first address a search for `query` asks for (the template's query
   // address filled); empty when none can be built. Any time.
   virtual std::string QueryUrlFor(std::u16string_view /*query*/) const { return {}; }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/connect_probe.h"
+#include "app/engine_list.h"
 #include "app/kestrune_session.h"
 #include "core/log_file.h"
 #include "core/message_strings.h"
@@ -45,34 +46,12 @@ std::u16string HttpErrorText(int32_t status) {
 // wrong with it.
 std::u16string NotSentText(const TSearchRun::TSearchEnd& end) {
   if (end.NotSent == TSearchRun::TSearchEnd::TNotSent::ProxyLogin) return MessageStrings.smProxyLoginCancelled;
-  const TTemplateFault& fault = end.TemplateFault;
-  std::u16string reason;
-  switch (fault.Kind) {
-    case TTemplateFault::TKind::Unreadable: reason = MessageStrings.smTemplateUnreadable; break;
-    case TTemplateFault::TKind::BadValue:
-      reason = fault.Line > 0 ? FillPlaceholders(MessageStrings.smTemplateBadLine, {Decimal(fault.Line)})
-                              : FillPlaceholders(MessageStrings.smTemplateBadValue, {platform::Utf8ToUtf16(fault.Key)});
-      break;
-    case TTemplateFault::TKind::MissingKey:
-      reason = FillPlaceholders(MessageStrings.smTemplateKeyMissing, {platform::Utf8ToUtf16(fault.Key)});
-      break;
-    case TTemplateFault::TKind::UnknownPlaceholder:
-      reason = FillPlaceholders(MessageStrings.smTemplateUnknownPlaceholder,
-                                {platform::Utf8ToUtf16(fault.Key), platform::Utf8ToUtf16(fault.Detail)});
-      break;
-    case TTemplateFault::TKind::BadAddress:
-      reason = FillPlaceholders(MessageStrings.smTemplateBadAddress,
-                                {platform::Utf8ToUtf16(fault.Key), platform::Utf8ToUtf16(fault.Detail)});
-      break;
-    case TTemplateFault::TKind::EmptyTag:
-      reason = FillPlaceholders(MessageStrings.smTemplateEmptyTag, {platform::Utf8ToUtf16(fault.Key), Decimal(fault.Line)});
-      break;
-    case TTemplateFault::TKind::None: break;
-  }
-  return FillPlaceholders(MessageStrings.smTemplateRefused, {end.TemplateFile}) + u" " + reason;
+  return FillPlaceholders(MessageStrings.smTemplateRefused, {end.TemplateFile}) + u" " +
+         TemplateFaultText(end.TemplateFault);
 }
 
 }  // namespace
+
 
 void TSearchRun::InstallSearchHooks() {
   if (!Engine) return;
@@ -217,7 +196,7 @@ bool TSearchRun::PrepareDownload(const char* who, std::u16string_view query) {
   return true;
 }
 
-bool TSearchRun::SendAgainAfterProxyLogin(std::u16string_view query) {
+bool TSearchRun::GoOnAfterProxyLogin(std::u16string_view query) {
   if (!Engine || StopRequested || WindowClosed || Engine->DownloadFailure() != TDownloadFailure::HttpError ||
       Engine->DownloadFailureStatus() != 407) {
     return false;
@@ -229,15 +208,19 @@ bool TSearchRun::SendAgainAfterProxyLogin(std::u16string_view query) {
   probe.TestConnection(nullptr, Engine->QueryUrlFor(query));
   if (probe.ConnectState.load() == 2) {
     LogFile.Log("The proxy asks for a login and none was given; the search ends", 1);
-    NoteNotSent(TSearchEnd::TNotSent::ProxyLogin);
+    if (Engine->SearchResults().empty()) {
+      NoteNotSent(TSearchEnd::TNotSent::ProxyLogin);
+    } else {
+      SearchEnd.LoginCancelled = true;
+    }
     return false;
   }
-  // With items found before the proxy refused a later page they stay, told
-  // as a search that ended early; the login serves the next search.
-  if (!Engine->SearchResults().empty()) return false;
-  LogFile.Log("A proxy login was given; the search is sent again", 0);
-  Engine->SetStatus(ISearchEngine::kStatusOk);
-  return !WindowClosed && !StopRequested;
+  if (WindowClosed || StopRequested) return false;
+  LogFile.Log("A proxy login was given; the search goes on from the page the proxy refused", 0);
+  SearchRun.DoneSeen = false;
+  SearchEnd = TSearchEnd();
+  SearchRun.Started = Engine->ResumeSearch();
+  return SearchRun.Started;
 }
 
 void TSearchRun::RunMetaSearch(int32_t options) {
@@ -252,32 +235,30 @@ void TSearchRun::RunMetaSearch(int32_t options) {
     const std::u16string query = s_.GetQueryText();
     if (!PrepareDownload("RunMetaSearch", query)) return;
 
-    // f.-h. The download, while the window keeps working; sent again once a
-    // proxy that asked for a login has one.
-    for (int32_t round = 0;; ++round) {
-      if (!StartEngineSearch(query)) {
-        LogFile.Log("RunMetaSearch: the engine did not start the search: " + Engine->ErrorText(), 2);
-        NoteNotSent(TSearchEnd::TNotSent::Template);
-        FinishSearch();
-        Engine->SetStatus(ISearchEngine::kStatusOk);
-        return;
-      }
-      if (round == 0) {
-        s_.StartAdvertSearch(u"", 1);
-        // The map of the new query animates while the engine downloads; the
-        // download's end cuts it short.
-        AnimatingDuringDownload = true;
-        try {
-          RunDuringDownload();
-        } catch (...) {
-          AnimatingDuringDownload = false;
-          throw;
-        }
-        AnimatingDuringDownload = false;
-      }
+    // f.-h. The download, while the window keeps working; once a proxy that
+    // asked for a login has one, the search goes on from the page it refused.
+    if (!StartEngineSearch(query)) {
+      LogFile.Log("RunMetaSearch: the engine did not start the search: " + Engine->ErrorText(), 2);
+      NoteNotSent(TSearchEnd::TNotSent::Template);
+      FinishSearch();
+      Engine->SetStatus(ISearchEngine::kStatusOk);
+      return;
+    }
+    s_.StartAdvertSearch(u"", 1);
+    // The map of the new query animates while the engine downloads; the
+    // download's end cuts it short.
+    AnimatingDuringDownload = true;
+    try {
+      RunDuringDownload();
+    } catch (...) {
+      AnimatingDuringDownload = false;
+      throw;
+    }
+    AnimatingDuringDownload = false;
+    for (int32_t round = 1;; ++round) {
       WaitForSearch();
       NoteSearchEnd();
-      if (round + 1 >= kProxyLoginRounds || !SendAgainAfterProxyLogin(query)) break;
+      if (round >= kProxyLoginRounds || !GoOnAfterProxyLogin(query)) break;
     }
 
     // i.-j. A failed download ends the run; the page shows what failed.
@@ -409,6 +390,8 @@ void TSearchRun::NoteSearchEnd() {
   if (!Engine) return;
   SearchEnd.Failure = Engine->DownloadFailure();
   SearchEnd.HttpStatus = Engine->DownloadFailureStatus();
+  SearchEnd.TemplateMiss = Engine->TemplateMiss();
+  if (!SearchEnd.TemplateMiss.Key.empty()) SearchEnd.TemplateFile = TemplateFile();
   // The stop request is cleared when the run begins: set now, Stop was
   // pressed (or the window closed) while the engine worked.
   SearchEnd.Stopped = StopRequested;
@@ -420,19 +403,33 @@ void TSearchRun::NoteNotSent(TSearchEnd::TNotSent why) {
   if (why == TSearchEnd::TNotSent::Template) {
     end.TemplateFault = Engine ? Engine->TemplateFault() : TTemplateFault();
     if (end.TemplateFault.Kind == TTemplateFault::TKind::None) return;
-    end.TemplateFile = s_.Config.EngineFolder() + platform::Utf8ToUtf16(s_.Config.CurrentEngineTemplate) + u".ini";
+    end.TemplateFile = TemplateFile();
   }
   SearchEnd = std::move(end);
 }
 
+std::u16string TSearchRun::TemplateFile() const {
+  return s_.Config.EngineFolder() + platform::Utf8ToUtf16(s_.Config.CurrentEngineTemplate) + u".ini";
+}
+
 std::u16string TSearchRun::SearchEndText(const TSearchEnd& end, bool documentsShown) {
-  // Nothing was sent: the documents shown are those of earlier searches.
+  // Nothing was sent, or the template took nothing from the answer: the
+  // documents shown are those of earlier searches.
   if (end.NotSent != TSearchEnd::TNotSent::None) return NotSentText(end);
+  if (const TTemplateMiss& miss = end.TemplateMiss; !miss.Key.empty()) {
+    return FillPlaceholders(MessageStrings.smTemplateFoundNothing, {end.TemplateFile, Decimal(miss.Links),
+                                                                    platform::Utf8ToUtf16(miss.Key), Decimal(miss.Line)});
+  }
   std::u16string text;
   switch (end.Failure) {
     case TDownloadFailure::Unreachable: text = MessageStrings.smEngineUnreachable; break;
     case TDownloadFailure::TimedOut: text = MessageStrings.smEngineTimedOut; break;
-    case TDownloadFailure::HttpError: text = HttpErrorText(end.HttpStatus); break;
+    case TDownloadFailure::HttpError:
+      // A proxy's request for a login is no fault of the engine.
+      text = end.HttpStatus != 407 ? HttpErrorText(end.HttpStatus)
+             : end.LoginCancelled  ? MessageStrings.smProxyLoginCancelledLater
+                                   : MessageStrings.smProxyAsksLogin;
+      break;
     case TDownloadFailure::Cut: text = MessageStrings.smEngineAnswerCut; break;
     case TDownloadFailure::None:
       if (end.Stopped) text = MessageStrings.smSearchStopped;
@@ -462,7 +459,6 @@ bool TSearchRun::SearchAllScopes() {
   if (!PrepareDownload("SearchAllScopes", project.Scope.Count() > 0 ? project.Scope.GetQueryText(0) : u"")) {
     return false;
   }
-  int32_t loginRounds = 0;
   for (int32_t k = 0; k < project.Scope.Count() && !StopRequested; ++k) {
     const std::u16string query = project.Scope.GetQueryText(k);
     // A scope without a query word (an older project may hold one) would
@@ -481,12 +477,9 @@ bool TSearchRun::SearchAllScopes() {
       continue;
     }
     WaitForSearch();
-    // A proxy that asked for a login and has one now: the scope goes again.
-    if (++loginRounds < kProxyLoginRounds && SendAgainAfterProxyLogin(query)) {
-      --k;
-      continue;
-    }
-    loginRounds = 0;
+    // A proxy that asked for a login and has one now: the scope's search
+    // goes on.
+    for (int32_t round = 1; round < kProxyLoginRounds && GoOnAfterProxyLogin(query); ++round) WaitForSearch();
     if (StopRequested) Engine->SetStatus(ISearchEngine::kStatusOk);
     if (Engine->Status() > ISearchEngine::kStatusOk) {
       LogFile.Log("SearchAllScopes: the search of scope " + std::to_string(k) + " ended with status " +

@@ -138,8 +138,8 @@ void EngineWeb::Shutdown() {
 
 void EngineWeb::Execute() {
   while (WaitForStart()) {
-    std::string url = firstUrl_;
-    int32_t previousAccepted = 0;
+    std::string& url = loopUrl_;
+    int32_t& previousAccepted = previousAccepted_;
     do {
       if (stop_ || stopped_ || Terminated()) break;
       LogFile.Log("Connected to :" + url);
@@ -160,6 +160,9 @@ void EngineWeb::Execute() {
           status_ = kStatusNoConnection;
           errorText_ = text;
         }
+        // A proxy that wants a login: once it has one, the search can go on
+        // from this page.
+        resumable_ = failure == TDownloadFailure::HttpError && downloadFailureStatus_ == 407;
         nextUrl_.clear();
         LogFile.Log(text);
         break;
@@ -191,7 +194,7 @@ void EngineWeb::Execute() {
       LogFile.Log("Count url : " + Decimal(acceptedCount_));
     } while (!url.empty());
 
-    seen_->Clear();
+    if (!resumable_) seen_->Clear();
     LogFile.Log("MetaSearch finished .Count url : " + Decimal(itemCount_));
     searchResults_.resize(static_cast<size_t>(itemCount_));
     FinishBusy();
@@ -221,7 +224,11 @@ void EngineWeb::ProcessPageText(std::string_view bytes, std::string_view url) {
     }
     if (Parse() == 0 && !stopped_ && !stopStringFound && status_ < kStatusNoConnection) {
       RecoverPage();
-      if (itemCount_ > 0) fallback_ = true;
+      if (itemCount_ > 0) {
+        fallback_ = true;
+      } else {
+        NoteTemplateMiss();
+      }
     }
   } catch (const std::bad_alloc&) {
     parser_->Clear();  // gives the page's memory back
@@ -249,6 +256,23 @@ void EngineWeb::RecoverPage() {
   repeatsOnPage_ = 0;
   acceptedCount_ += pageQuota_;
   if (!full) CreateNextLink();
+}
+
+void EngineWeb::NoteTemplateMiss() {
+  if (!templateMiss_.Key.empty() || StopRequested()) return;
+  const int32_t links = recovery_->ResultLikeLinks();
+  if (links < kResultLikeLinks) return;  // the engine found nothing
+  // The first tag that found nothing, in the order the cutting looks.
+  const TEngineTemplate& t = template_;
+  const char* key = !pageCut_.ListBegin                ? "BeginItemsListTag"
+                    : !pageCut_.ListEnd                ? "EndItemsListTag"
+                    : pageCut_.ItemBegins == 0         ? "BeginItemTag"
+                    : !t.BeginItemURLTag.Name.empty() ? "BeginItemURLTag"
+                                                       : "BeginItemTag";  // its items hold no link taken
+  const TEngineTemplate::TKeyPlace place = t.Place(key);
+  templateMiss_ = {place.Key, place.Line, links};
+  LogFile.Log("The template of " + EngineName() + " cut no item from a page with " + Decimal(links) +
+              " links like result items: its key " + place.Key + " finds nothing there");
 }
 
 const char* EngineWeb::FirstMissingKey() const {
@@ -290,6 +314,8 @@ bool EngineWeb::PrepareSearch(std::u16string_view query, std::u16string& firstUr
   itemsAdded_ = 0;
   downloadFailure_ = TDownloadFailure::None;
   downloadFailureStatus_ = 0;
+  templateMiss_ = TTemplateMiss();
+  resumable_ = false;
   try {
     searchResults_.assign(static_cast<size_t>(std::max(wantedTotal_, 0)), TMetaSearchList{});
   } catch (const std::bad_alloc&) {
@@ -310,11 +336,37 @@ bool EngineWeb::PrepareSearch(std::u16string_view query, std::u16string& firstUr
   stopped_ = false;
   seen_->Clear();  // a search of its own, also when it runs without the worker
   ResetPageState();
+  loopUrl_ = firstUrl_;
+  previousAccepted_ = 0;
   return true;
 }
 
 bool EngineWeb::StartSearch(std::u16string_view query, std::u16string& firstUrl) {
   if (Terminated() || !PrepareSearch(query, firstUrl)) return false;
+  EnsureWorker();
+  busy_.store(-1, std::memory_order_release);
+  SignalStart();
+  return true;
+}
+
+bool EngineWeb::ResumeSearch() {
+  if (Terminated() || Busy() || !resumable_) return false;
+  try {
+    // Room again for the items still wanted after those found.
+    searchResults_.resize(static_cast<size_t>(std::max(wantedTotal_, itemCount_)));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  resumable_ = false;
+  if (status_ == kStatusNoConnection) {
+    status_ = kStatusOk;
+    errorText_.clear();
+  }
+  downloadFailure_ = TDownloadFailure::None;
+  downloadFailureStatus_ = 0;
+  stop_ = false;
+  stopped_ = false;
+  LogFile.Log("The search goes on at " + loopUrl_);
   EnsureWorker();
   busy_.store(-1, std::memory_order_release);
   SignalStart();
@@ -348,6 +400,7 @@ bool EngineWeb::Reset() {
 
 bool EngineWeb::SetUrlCount(int32_t n) {
   if (Busy()) return false;
+  resumable_ = false;
   stop_ = false;
   itemCount_ = 0;
   wantedTotal_ = n;
@@ -447,7 +500,7 @@ std::string EngineWeb::BuildNextUrl(std::string_view encodedQuery, std::string_v
                                                    {"$at", kPartnerId, true}});
 }
 
-TTemplateFault EngineWeb::CheckQueryPatterns(int32_t mainLine, int32_t nextLine) const {
+TTemplateFault EngineWeb::CheckQueryPatterns() const {
   // Filled as a search would fill them: a plain query, a page of ten, the
   // second page. A token the registry did not give stays in the pattern,
   // as it always did, and is no fault here.
@@ -463,8 +516,8 @@ TTemplateFault EngineWeb::CheckQueryPatterns(int32_t mainLine, int32_t nextLine)
     const std::string& filled;
     const char* key;
     int32_t line;
-  } patterns[] = {{template_.MainQuery, mainUrl, "MainQuery", mainLine},
-                  {template_.NextQuery, nextUrl, "NextQuery", nextLine}};
+  } patterns[] = {{template_.MainQuery, mainUrl, "MainQuery", template_.Place("MainQuery").Line},
+                  {template_.NextQuery, nextUrl, "NextQuery", template_.Place("NextQuery").Line}};
   for (const auto& p : patterns) {
     if (p.pattern.empty()) continue;  // missing: told when a search needs it
     std::string withoutToken = p.filled;
@@ -475,8 +528,18 @@ TTemplateFault EngineWeb::CheckQueryPatterns(int32_t mainLine, int32_t nextLine)
     if (!unknown.empty()) return {TTemplateFault::TKind::UnknownPlaceholder, p.key, p.line, unknown};
     if (!IsUsableUrl(withoutToken)) return {TTemplateFault::TKind::BadAddress, p.key, p.line, p.pattern};
   }
+  // The query goes into the main query; an engine of another kind may put
+  // it there under a name of its own.
+  bool queryPlaced = FindNoCase(template_.MainQuery, "$main_query") != std::string::npos;
+  for (const std::string_view own : OwnMainPlaceholders()) {
+    queryPlaced = queryPlaced || FindNoCase(template_.MainQuery, own) != std::string::npos;
+  }
+  if (!template_.MainQuery.empty() && !queryPlaced) {
+    return {TTemplateFault::TKind::NoQueryPlaceholder, "MainQuery", template_.Place("MainQuery").Line, {}};
+  }
   return {};
 }
+
 
 bool IsUsableUrl(std::string_view url) {
   if (url.empty()) return false;

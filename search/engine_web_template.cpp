@@ -60,25 +60,30 @@ std::string ReadSecurityToken(const TIniBath::TArrayValue& values) {
   }
 }
 
-// The settings keys that hold one tag pattern, by both spellings. A bound of
-// the item list or of an item that names no tag ("", "<>", "li") would match
-// nothing on any page, so the template cannot work.
+// The settings keys that hold one tag pattern: the first spelling and the
+// description's name (either, in any letter case). A bound of the item list
+// or of an item that names no tag ("", "<>", "li") would match nothing on
+// any page, so the template cannot work.
 struct TTagKey {
   std::string_view first;
-  std::string_view second;
+  std::string_view name;
   TAttributesTag TEngineTemplate::*setting;
   bool bound;
 };
 constexpr TTagKey kTagKeys[] = {
-    {"begintag", "beginitemslisttag", &TEngineTemplate::BeginItemsListTag, true},
-    {"endtag", "enditemslisttag", &TEngineTemplate::EndItemsListTag, true},
-    {"tagbegintitleintemplate", "beginitemtitletag", &TEngineTemplate::BeginItemTitleTag, false},
-    {"tagendtitleintemplate", "enditemtitletag", &TEngineTemplate::EndItemTitleTag, false},
-    {"firsttag", "beginitemtag", &TEngineTemplate::BeginItemTag, true},
-    {"lasttag", "enditemtag", &TEngineTemplate::EndItemTag, true},
-    {"tagbeginurl", "beginitemurltag", &TEngineTemplate::BeginItemURLTag, false},
-    {"tagendurl", "enditemurltag", &TEngineTemplate::EndItemURLTag, false},
+    {"begintag", "BeginItemsListTag", &TEngineTemplate::BeginItemsListTag, true},
+    {"endtag", "EndItemsListTag", &TEngineTemplate::EndItemsListTag, true},
+    {"tagbegintitleintemplate", "BeginItemTitleTag", &TEngineTemplate::BeginItemTitleTag, false},
+    {"tagendtitleintemplate", "EndItemTitleTag", &TEngineTemplate::EndItemTitleTag, false},
+    {"firsttag", "BeginItemTag", &TEngineTemplate::BeginItemTag, true},
+    {"lasttag", "EndItemTag", &TEngineTemplate::EndItemTag, true},
+    {"tagbeginurl", "BeginItemURLTag", &TEngineTemplate::BeginItemURLTag, false},
+    {"tagendurl", "EndItemURLTag", &TEngineTemplate::EndItemURLTag, false},
 };
+
+bool SameKey(std::string_view key, std::string_view name) {
+  return key.size() == name.size() && StartsWithNoCase(key, name);
+}
 
 // The settings keys that hold a list of tag patterns.
 struct TTagListKey {
@@ -123,13 +128,13 @@ class TTemplateReader {
   const std::string& Engine() const { return name_; }
   // After a fault: where it stands. Before the first line the file itself
   // could not be read.
+  // The first key line of the file that is no key of its section.
+  const TTemplateFault& UnknownKey() const { return unknownKey_; }
   TTemplateFault Fault() const {
-    if (emptyTag_.Kind != TTemplateFault::TKind::None) return emptyTag_;
+    if (fault_.Kind != TTemplateFault::TKind::None) return fault_;
     if (line_ > 0) return {TTemplateFault::TKind::BadValue, key_, line_, {}};
     return {TTemplateFault::TKind::Unreadable, {}, 0, {}};
   }
-  int32_t MainQueryLine() const { return mainQueryLine_; }
-  int32_t NextQueryLine() const { return nextQueryLine_; }
 
  private:
   // Opens the file; a name that could leave the folder is a missing template.
@@ -179,35 +184,42 @@ class TTemplateReader {
       if (!ini.ParseLine()) continue;
       key_ = ini.Key();
       const std::string section = AsciiLower(ini.Section());
-      if (IsSettingsSection(section)) {
-        ReadSettingsKey(AsciiLower(ini.Key()), ini.Values());
-      } else if (IsDisplaySection(section)) {
-        ReadDisplayKey(AsciiLower(ini.Key()), ini.Values());
+      const std::string key = AsciiLower(ini.Key());
+      const bool known = IsSettingsSection(section)  ? ReadSettingsKey(key, ini.Values())
+                         : IsDisplaySection(section) ? ReadDisplayKey(key, ini.Values())
+                                                     : false;
+      // A key the reading passes over, a damaged key name among them, would
+      // lose its setting unseen: the first is told once the file is read.
+      if (!known && unknownKey_.Kind == TTemplateFault::TKind::None) {
+        unknownKey_ = {TTemplateFault::TKind::UnknownKey, key_, line_, ini.Section()};
       }
     }
   }
 
   // One key of the section "settings"; later lines overwrite single values,
-  // list keys append.
-  void ReadSettingsKey(const std::string& key, const TIniBath::TArrayValue& v) {
+  // list keys append. False for a key that is no key of the section.
+  bool ReadSettingsKey(const std::string& key, const TIniBath::TArrayValue& v) {
     for (const TTagKey& tag : kTagKeys) {
-      if (key != tag.first && key != tag.second) continue;
+      if (key != tag.first && !SameKey(key, tag.name)) continue;
+      t_.KeyPlaces[std::string(tag.name)] = {key_, line_};
       if (tag.bound) {
         BoundTag(v[1], t_.*tag.setting);
       } else {
         TagPattern(v[1], t_.*tag.setting);
       }
-      return;
+      return true;
     }
     for (const TTagListKey& list : kTagListKeys) {
-      if (key == list.key) return TagList(v, t_.*list.setting);
+      if (key != list.key) continue;
+      TagList(v, t_.*list.setting);
+      return true;
     }
     if (key == "mainquery") {
       t_.MainQuery = v[1];
-      mainQueryLine_ = line_;
+      t_.KeyPlaces["MainQuery"] = {key_, line_};
     } else if (key == "nextquery") {
       t_.NextQuery = v[1];
-      nextQueryLine_ = line_;
+      t_.KeyPlaces["NextQuery"] = {key_, line_};
     } else if (key == "counturlonsite" || key == "urlspersiteresponse") {
       const int32_t n = ListLength(v);
       for (int32_t i = 1; i <= n; ++i) {
@@ -229,18 +241,25 @@ class TTemplateReader {
       t_.StopString = v[1];
     } else if (key == "securitytoken") {
       t_.SecurityToken = ReadSecurityToken(v);
+    } else {
+      return key == "responsetype";  // read by the first pass
     }
+    return true;
   }
 
-  // One key of the sections "display name" and "general".
-  void ReadDisplayKey(const std::string& key, const TIniBath::TArrayValue& v) {
+  // One key of the sections "display name" and "general"; False for a key
+  // that is no key of them.
+  bool ReadDisplayKey(const std::string& key, const TIniBath::TArrayValue& v) {
     if (key == "hostname") {
       t_.HostName = v[1];
     } else if (key == "hideplaintexturl") {
       t_.HidePlainTextUrl = AsciiLower(v[1]) == "true";
     } else if (key == "disabledomainremoval") {
       t_.DisableDomainRemoval = AsciiLower(v[1]) == "true";
+    } else {
+      return key == "priority";  // the engine list's order
     }
+    return true;
   }
 
   void ReadMacro(const std::string& key, const TIniBath::TArrayValue& v) {
@@ -265,7 +284,7 @@ class TTemplateReader {
   }
   void BoundTag(const std::string& value, TAttributesTag& target) {
     if (engine_.ParseTemplateTag(value, target) && !target.Name.empty()) return;
-    emptyTag_ = {TTemplateFault::TKind::EmptyTag, key_, line_, {}};
+    fault_ = {TTemplateFault::TKind::EmptyTag, key_, line_, {}};
     WrongTag();
   }
   void TagList(const TIniBath::TArrayValue& values, std::vector<TAttributesTag>& list) {
@@ -283,9 +302,8 @@ class TTemplateReader {
   // key: where a fault of the reading stands.
   int32_t line_ = 0;
   std::string key_;
-  int32_t mainQueryLine_ = 0;
-  int32_t nextQueryLine_ = 0;
-  TTemplateFault emptyTag_;
+  TTemplateFault fault_;  // a fault that says more than its line
+  TTemplateFault unknownKey_;
 };
 
 }  // namespace
@@ -321,6 +339,8 @@ void EngineWeb::ClearSettings() {
   status_ = kStatusOk;
   errorText_.clear();
   templateFault_ = TTemplateFault{};
+  templateMiss_ = TTemplateMiss{};
+  resumable_ = false;
   template_ = TEngineTemplate{};
   textBeforeList_.clear();
   textAfterList_.clear();
@@ -350,10 +370,10 @@ void EngineWeb::LoadSettings(std::u16string_view name) {
     LogFile.Log(error.status == kStatusError ? "Error in procedure EngineWeb.LoadSettings "
                                              : "Error in EngineWeb.LoadSettings ");
   }
-  FinishSettings(engine, reader.MainQueryLine(), reader.NextQueryLine());
+  FinishSettings(engine, reader.UnknownKey());
 }
 
-void EngineWeb::FinishSettings(const std::string& engine, int32_t mainQueryLine, int32_t nextQueryLine) {
+void EngineWeb::FinishSettings(const std::string& engine, const TTemplateFault& unknownKey) {
   TEngineTemplate& t = template_;
   if (!t.SecurityToken.empty()) {
     t.MainQuery = ReplacePlaceholders(t.MainQuery, {{"$Security_Token", t.SecurityToken, true}});
@@ -363,10 +383,18 @@ void EngineWeb::FinishSettings(const std::string& engine, int32_t mainQueryLine,
   // A template read whole may still be unable to work: its query patterns
   // are tried as a search would fill them.
   if (templateFault_.Kind == TTemplateFault::TKind::None) {
-    templateFault_ = CheckQueryPatterns(mainQueryLine, nextQueryLine);
+    templateFault_ = CheckQueryPatterns();
     if (templateFault_.Kind != TTemplateFault::TKind::None) {
       status_ = kStatusTemplate;
       errorText_ = "Wrong query address in the key " + templateFault_.Key + " of the template for engine " + engine;
+      LogFile.Log(errorText_);
+    } else if (unknownKey.Kind != TTemplateFault::TKind::None && !FirstMissingKey()) {
+      // A key a search needs that is missing says more (a template written
+      // in another encoding, its keys indented): told when a search needs it.
+      templateFault_ = unknownKey;
+      status_ = kStatusTemplate;
+      errorText_ = "The key " + unknownKey.Key + " in line " + std::to_string(unknownKey.Line) +
+                   " is no key of the section [" + unknownKey.Detail + "] of the template for engine " + engine;
       LogFile.Log(errorText_);
     }
   }
