@@ -82,6 +82,8 @@ TTemplateFault TEngineWebAdapter::TemplateFault() const {
 
 bool TEngineWebAdapter::ResumeSearch() { return worker_->ResumeSearch(); }
 
+std::string TEngineWebAdapter::ResumeUrl() const { return worker_->Busy() ? std::string() : worker_->ResumeUrl(); }
+
 TTemplateMiss TEngineWebAdapter::TemplateMiss() const {
   return worker_->Busy() ? TTemplateMiss{} : worker_->TemplateMiss();
 }

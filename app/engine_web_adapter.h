@@ -52,6 +52,7 @@ class TEngineWebAdapter : public ISearchEngine {
   int32_t DownloadFailureStatus() const override;
   TTemplateFault TemplateFault() const override;
   bool ResumeSearch() override;
+  std::string ResumeUrl() const override;
   TTemplateMiss TemplateMiss() const override;
   std::string QueryUrlFor(std::u16string_view query) const override;
   TMetaSearchList2 SearchResults() const override;

@@ -58,6 +58,8 @@ class ISearchEngine {
   // that was refused, keeping what it found (EngineWeb::ResumeSearch); false
   // when the last search did not end so.
   virtual bool ResumeSearch() { return false; }
+  // The page ResumeSearch would go on at; empty when there is none.
+  virtual std::string ResumeUrl() const { return {}; }
   // The last search cut no item with the template from a page that looks
   // like a result page (EngineWeb::TemplateMiss); Key empty otherwise.
   virtual TTemplateMiss TemplateMiss() const { return {}; }

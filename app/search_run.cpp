@@ -201,11 +201,12 @@ bool TSearchRun::GoOnAfterProxyLogin(std::u16string_view query) {
       Engine->DownloadFailureStatus() != 407) {
     return false;
   }
-  // The proxy wants a login: the test asks for one at the search's own
-  // address, whatever server the update check uses.
+  // The proxy wants a login: the test asks for one at the page it refused,
+  // whatever server the update check uses.
   TConnectProbe& probe = Probe ? *Probe : ConnectProbe();
   probe.ConnectState = 2;
-  probe.TestConnection(nullptr, Engine->QueryUrlFor(query));
+  const std::string refused = Engine->ResumeUrl();
+  probe.TestConnection(nullptr, refused.empty() ? Engine->QueryUrlFor(query) : refused);
   if (probe.ConnectState.load() == 2) {
     LogFile.Log("The proxy asks for a login and none was given; the search ends", 1);
     if (Engine->SearchResults().empty()) {
@@ -255,11 +256,7 @@ void TSearchRun::RunMetaSearch(int32_t options) {
       throw;
     }
     AnimatingDuringDownload = false;
-    for (int32_t round = 1;; ++round) {
-      WaitForSearch();
-      NoteSearchEnd();
-      if (round >= kProxyLoginRounds || !GoOnAfterProxyLogin(query)) break;
-    }
+    WaitThroughProxyLogins(query);
 
     // i.-j. A failed download ends the run; the page shows what failed.
     if (Engine->Status() > ISearchEngine::kStatusOk) {
@@ -278,6 +275,14 @@ void TSearchRun::RunMetaSearch(int32_t options) {
   s_.AddSearchScope();
   s_.Project.Counters.AtLastSearch = static_cast<int32_t>(std::min<size_t>(s_.Project.Documents.size(), INT32_MAX));
   FinishSearch();
+}
+
+void TSearchRun::WaitThroughProxyLogins(std::u16string_view query) {
+  for (int32_t round = 1;; ++round) {
+    WaitForSearch();
+    NoteSearchEnd();
+    if (round >= kProxyLoginRounds || !GoOnAfterProxyLogin(query)) break;
+  }
 }
 
 void TSearchRun::WaitForSearch() {
@@ -476,10 +481,7 @@ bool TSearchRun::SearchAllScopes() {
       NoteNotSent(TSearchEnd::TNotSent::Template);
       continue;
     }
-    WaitForSearch();
-    // A proxy that asked for a login and has one now: the scope's search
-    // goes on.
-    for (int32_t round = 1; round < kProxyLoginRounds && GoOnAfterProxyLogin(query); ++round) WaitForSearch();
+    WaitThroughProxyLogins(query);
     if (StopRequested) Engine->SetStatus(ISearchEngine::kStatusOk);
     if (Engine->Status() > ISearchEngine::kStatusOk) {
       LogFile.Log("SearchAllScopes: the search of scope " + std::to_string(k) + " ended with status " +

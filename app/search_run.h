@@ -211,6 +211,10 @@ class TSearchRun {
   // Rounds of login and going on for one search; a proxy that takes the
   // login for the test but still refuses the search ends it then.
   static constexpr int32_t kProxyLoginRounds = 3;
+  // Waits for the search that StartEngineSearch started and notes its end;
+  // a proxy that asked for a login for a page of it has the login asked
+  // (GoOnAfterProxyLogin) and the search goes on, up to kProxyLoginRounds.
+  void WaitThroughProxyLogins(std::u16string_view query);
   // Waits until the search that StartEngineSearch started is over and its
   // queued calls ran: in the view's event loop (IMainView::WaitUntil), or
   // without a view on the engine's end signal. At once when none runs.

@@ -239,6 +239,8 @@ class EngineWeb {
   // (nothing done) when the last search did not end so, after another
   // search, template or link count, or while busy.
   bool ResumeSearch();
+  // The page ResumeSearch would go on at; empty when there is none.
+  std::string ResumeUrl() const { return resumable_ ? loopUrl_ : std::string(); }
   // Forgets the template, the query counter and the seen URLs. False while
   // busy.
   bool Reset();
