@@ -99,8 +99,10 @@ std::u16string TemplateFaultText(const TTemplateFault& fault) {
   switch (fault.Kind) {
     case TTemplateFault::TKind::Unreadable: reason = MessageStrings.smTemplateUnreadable; break;
     case TTemplateFault::TKind::BadValue:
-      reason = fault.Line > 0 ? FillPlaceholders(MessageStrings.smTemplateBadLine, {LineNumber(fault.Line)})
-                              : FillPlaceholders(MessageStrings.smTemplateBadValue, {platform::Utf8ToUtf16(fault.Key)});
+      reason = fault.Line <= 0   ? FillPlaceholders(MessageStrings.smTemplateBadValue, {platform::Utf8ToUtf16(fault.Key)})
+               : fault.Key.empty() ? FillPlaceholders(MessageStrings.smTemplateBadLine, {LineNumber(fault.Line)})
+                                   : FillPlaceholders(MessageStrings.smTemplateBadKeyLine,
+                                                      {platform::Utf8ToUtf16(fault.Key), LineNumber(fault.Line)});
       break;
     case TTemplateFault::TKind::MissingKey:
       reason = FillPlaceholders(MessageStrings.smTemplateKeyMissing, {platform::Utf8ToUtf16(fault.Key)});

@@ -76,6 +76,14 @@ int32_t TEngineWebAdapter::DownloadFailureStatus() const {
   return worker_->Busy() ? 0 : worker_->DownloadFailureStatus();
 }
 
+std::string TEngineWebAdapter::DownloadFailureUrl() const {
+  return worker_->Busy() ? std::string() : worker_->DownloadFailureUrl();
+}
+
+std::string TEngineWebAdapter::DownloadFailureKey() const {
+  return worker_->Busy() ? std::string() : worker_->DownloadFailureKey();
+}
+
 TTemplateFault TEngineWebAdapter::TemplateFault() const {
   return worker_->Busy() ? TTemplateFault{} : worker_->TemplateFault();
 }

@@ -50,6 +50,8 @@ class TEngineWebAdapter : public ISearchEngine {
   std::string ErrorText() const override;
   TDownloadFailure DownloadFailure() const override;
   int32_t DownloadFailureStatus() const override;
+  std::string DownloadFailureUrl() const override;
+  std::string DownloadFailureKey() const override;
   TTemplateFault TemplateFault() const override;
   bool ResumeSearch() override;
   std::string ResumeUrl() const override;

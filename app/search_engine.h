@@ -51,6 +51,10 @@ class ISearchEngine {
   // none), and the answer's status of an HttpError.
   virtual TDownloadFailure DownloadFailure() const { return TDownloadFailure::None; }
   virtual int32_t DownloadFailureStatus() const { return 0; }
+  // The address of the page that failed and the template's key that gave it
+  // (EngineWeb::DownloadFailureUrl, DownloadFailureKey); empty without one.
+  virtual std::string DownloadFailureUrl() const { return {}; }
+  virtual std::string DownloadFailureKey() const { return {}; }
   // Why the template was refused (LoadTemplate, SetUrlCount or StartSearch
   // left status 1 or 3 for it); Kind None otherwise.
   virtual TTemplateFault TemplateFault() const { return {}; }

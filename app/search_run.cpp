@@ -50,8 +50,23 @@ std::u16string NotSentText(const TSearchRun::TSearchEnd& end) {
          TemplateFaultText(end.TemplateFault);
 }
 
-}  // namespace
+// What the template missed on the engine's pages, and which of its keys.
+std::u16string TemplateMissText(const TSearchRun::TSearchEnd& end) {
+  const TTemplateMiss& miss = end.TemplateMiss;
+  const std::u16string key = platform::Utf8ToUtf16(miss.Key);
+  switch (miss.What) {
+    case TTemplateMiss::TWhat::NoItems:
+      return FillPlaceholders(MessageStrings.smTemplateFoundNothing,
+                              {end.TemplateFile, Decimal(miss.Links), key, Decimal(miss.Line)});
+    case TTemplateMiss::TWhat::NoPart:
+      return FillPlaceholders(MessageStrings.smTemplateFoundNothingInItems, {end.TemplateFile, key, Decimal(miss.Line)});
+    case TTemplateMiss::TWhat::PageRepeats:
+      return FillPlaceholders(MessageStrings.smTemplateNextPageRepeats, {key, Decimal(miss.Line), end.TemplateFile});
+  }
+  return {};
+}
 
+}  // namespace
 
 void TSearchRun::InstallSearchHooks() {
   if (!Engine) return;
@@ -396,7 +411,9 @@ void TSearchRun::NoteSearchEnd() {
   SearchEnd.Failure = Engine->DownloadFailure();
   SearchEnd.HttpStatus = Engine->DownloadFailureStatus();
   SearchEnd.TemplateMiss = Engine->TemplateMiss();
-  if (!SearchEnd.TemplateMiss.Key.empty()) SearchEnd.TemplateFile = TemplateFile();
+  SearchEnd.FailedUrl = Engine->DownloadFailureUrl();
+  SearchEnd.FailedKey = Engine->DownloadFailureKey();
+  SearchEnd.TemplateFile = TemplateFile();
   // The stop request is cleared when the run begins: set now, Stop was
   // pressed (or the window closed) while the engine worked.
   SearchEnd.Stopped = StopRequested;
@@ -421,10 +438,8 @@ std::u16string TSearchRun::SearchEndText(const TSearchEnd& end, bool documentsSh
   // Nothing was sent, or the template took nothing from the answer: the
   // documents shown are those of earlier searches.
   if (end.NotSent != TSearchEnd::TNotSent::None) return NotSentText(end);
-  if (const TTemplateMiss& miss = end.TemplateMiss; !miss.Key.empty()) {
-    return FillPlaceholders(MessageStrings.smTemplateFoundNothing, {end.TemplateFile, Decimal(miss.Links),
-                                                                    platform::Utf8ToUtf16(miss.Key), Decimal(miss.Line)});
-  }
+  const TTemplateMiss& miss = end.TemplateMiss;
+  if (!miss.Key.empty() && miss.What == TTemplateMiss::TWhat::NoItems) return TemplateMissText(end);
   std::u16string text;
   switch (end.Failure) {
     case TDownloadFailure::Unreachable: text = MessageStrings.smEngineUnreachable; break;
@@ -440,7 +455,16 @@ std::u16string TSearchRun::SearchEndText(const TSearchEnd& end, bool documentsSh
       if (end.Stopped) text = MessageStrings.smSearchStopped;
       break;
   }
+  // The address that failed comes from the template, which may be wrong.
+  const bool addressFailed = end.Failure == TDownloadFailure::Unreachable || end.Failure == TDownloadFailure::TimedOut ||
+                             (end.Failure == TDownloadFailure::HttpError && end.HttpStatus != 407);
+  if (addressFailed && !end.FailedUrl.empty()) {
+    text += u" " + FillPlaceholders(MessageStrings.smEngineAddressAsked,
+                                    {platform::Utf8ToUtf16(end.FailedUrl), platform::Utf8ToUtf16(end.FailedKey),
+                                     end.TemplateFile});
+  }
   if (documentsShown && !text.empty()) text += u" " + MessageStrings.smSearchEndedEarly;
+  if (!miss.Key.empty()) text += (text.empty() ? u"" : u" ") + TemplateMissText(end);
   return text;
 }
 

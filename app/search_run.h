@@ -102,9 +102,12 @@ class TSearchRun {
     bool LoginCancelled = false;
     TNotSent NotSent = TNotSent::None;
     TTemplateFault TemplateFault;
-    // The template cut nothing from a page that looks like a result page.
+    // What the template missed on the engine's pages.
     TTemplateMiss TemplateMiss;
-    std::u16string TemplateFile;  // the refused (or missing) template's file
+    // The address of the page that failed, and the template's key that gave it.
+    std::string FailedUrl;
+    std::string FailedKey;
+    std::u16string TemplateFile;  // the current template's file
     bool Early() const {
       return Stopped || Failure != TDownloadFailure::None || NotSent != TNotSent::None || !TemplateMiss.Key.empty();
     }

@@ -43,11 +43,9 @@ void TSessionSettings::BuildEngineList() {
   CurrentEngineTemplate = GetEngineTemplateName(Settings.website);
   SortEngines(true);
   if (enabledText.empty()) enabledText = EnabledEngineText(Engines);
-  // A template that cannot be used never becomes the current engine by
-  // itself.
   if (Settings.website.empty()) {
     for (const TSearchEn& engine : Engines) {
-      if (!engine.Enabled || !engine.Refusal.empty()) continue;
+      if (!engine.Enabled) continue;
       Settings.website = engine.Name;
       CurrentEngineTemplate = engine.Template;
       break;

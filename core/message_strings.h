@@ -148,6 +148,19 @@ struct TMessageStrings {
   // A key the template's section does not have: its line, the key, the
   // section.
   std::u16string smTemplateUnknownKey = u"Its line %S holds the key %S, which is no key of the section [%S].";
+  // What the template missed on the engine's pages: the file, the key and
+  // its line; a second page that repeated the first: the key, its line, the
+  // file.
+  std::u16string smTemplateFoundNothingInItems =
+      u"The template of this engine, %S, took the result items, but its key %S (line %S) found nothing in any of them.";
+  std::u16string smTemplateNextPageRepeats =
+      u"The engine's second result page held only documents of its first, so the search ended there: the key %S "
+      u"(line %S) of the template of this engine, %S, may not give the next page's address.";
+  // A value that cannot be used: its key and line.
+  std::u16string smTemplateBadKeyLine = u"The value of its key %S in line %S cannot be used.";
+  // After a failed download: the address asked, the template's key that
+  // gave it, the template's file.
+  std::u16string smEngineAddressAsked = u"The address asked, %S, is the one the key %S of the template %S gives.";
   // The start: the templates left out of the engine box follow, one a line.
   std::u16string smTemplatesLeftOut =
       u"These engine templates cannot be used; their engines are left out of the engine box until they are mended:";
@@ -281,7 +294,7 @@ struct TMessageStrings {
   std::u16string smOpenSaveNote = u"Note";
   std::u16string smOpenSaveOldLinks = u"Don't save old links";
 
-  static constexpr int32_t kKeyCount = 164;
+  static constexpr int32_t kKeyCount = 168;
 
   // The member of a key (exact case), or null for a key that is not one.
   std::u16string* Find(std::string_view key);

@@ -195,6 +195,7 @@ void EngineWeb::Execute() {
     } while (!url.empty());
 
     if (!resumable_) seen_->Clear();
+    if (!stopped_ && !resumable_) NoteMissingParts();
     LogFile.Log("MetaSearch finished .Count url : " + Decimal(itemCount_));
     searchResults_.resize(static_cast<size_t>(itemCount_));
     FinishBusy();
@@ -208,6 +209,7 @@ void EngineWeb::ResetPageState() {
   nextUrl_.clear();
   pageCounter_ = 0;
   progressCount_ = 0;
+  cutParts_ = TCutParts();
 }
 
 void EngineWeb::ProcessPageText(std::string_view bytes, std::string_view url) {
@@ -229,7 +231,9 @@ void EngineWeb::ProcessPageText(std::string_view bytes, std::string_view url) {
       } else {
         NoteTemplateMiss();
       }
+      return;
     }
+    NoteRepeatedPage();
   } catch (const std::bad_alloc&) {
     parser_->Clear();  // gives the page's memory back
     PageTooLarge();
@@ -270,9 +274,34 @@ void EngineWeb::NoteTemplateMiss() {
                     : !t.BeginItemURLTag.Name.empty() ? "BeginItemURLTag"
                                                        : "BeginItemTag";  // its items hold no link taken
   const TEngineTemplate::TKeyPlace place = t.Place(key);
-  templateMiss_ = {place.Key, place.Line, links};
+  templateMiss_ = {TTemplateMiss::TWhat::NoItems, place.Key, place.Line, links};
   LogFile.Log("The template of " + EngineName() + " cut no item from a page with " + Decimal(links) +
               " links like result items: its key " + place.Key + " finds nothing there");
+}
+
+void EngineWeb::NoteRepeatedPage() {
+  if (!templateMiss_.Key.empty() || pageCounter_ != 1 || pageCount_ == 0 || repeatsOnPage_ < pageCount_) return;
+  const TEngineTemplate::TKeyPlace place = template_.Place("NextQuery");
+  templateMiss_ = {TTemplateMiss::TWhat::PageRepeats, place.Key, place.Line, 0};
+  LogFile.Log("The second page of " + EngineName() + " held only items of the first: its key " + place.Key +
+              " may not give the next page");
+}
+
+void EngineWeb::NoteMissingParts() {
+  if (!templateMiss_.Key.empty() || cutParts_.Items == 0 || StopRequested()) return;
+  const char* key = cutParts_.Titled == 0                                                  ? "BeginItemTitleTag"
+                    : template_.AnnotationPairCount > 0 && cutParts_.Annotated == 0 ? "BeginItemAnnotationTag"
+                                                                                            : nullptr;
+  if (!key) return;
+  const TEngineTemplate::TKeyPlace place = template_.Place(key);
+  templateMiss_ = {TTemplateMiss::TWhat::NoPart, place.Key, place.Line, 0};
+  LogFile.Log("The template of " + EngineName() + " took " + Decimal(cutParts_.Items) + " items, but its key " +
+              place.Key + " finds nothing in them");
+}
+
+std::string EngineWeb::DownloadFailureKey() const {
+  if (downloadFailure_ == TDownloadFailure::None) return {};
+  return template_.Place(pageCounter_ == 0 ? "MainQuery" : "NextQuery").Key;
 }
 
 const char* EngineWeb::FirstMissingKey() const {
@@ -543,9 +572,11 @@ TTemplateFault EngineWeb::CheckQueryPatterns() const {
 
 bool IsUsableUrl(std::string_view url) {
   if (url.empty()) return false;
-  for (const char c : url) {
-    const auto byte = static_cast<unsigned char>(c);
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  for (size_t i = 0; i < url.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(url[i]);
     if (byte <= 0x20 || byte == 0x7F) return false;
+    if (url[i] == '%' && (i + 2 >= url.size() || !hex(url[i + 1]) || !hex(url[i + 2]))) return false;
   }
   const std::string host = GetUrlHost(url);
   if (host.empty()) return false;

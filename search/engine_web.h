@@ -168,11 +168,16 @@ struct TTemplateFault {
   bool Unusable() const { return Kind >= TKind::UnknownPlaceholder; }
 };
 
-// A template that cut no item from a page that looks like a result page:
-// the key whose tag found nothing there (as the file writes it) and its line
-// (0: not in the file), and how many of the page's links look like result
-// items. Key empty: there was no such page.
+// What a template that was read whole missed on the engine's pages: the key
+// that found nothing (as the file writes it) and its line (0: not in the
+// file). Key empty: nothing was missed.
 struct TTemplateMiss {
+  enum class TWhat : int32_t {
+    NoItems = 0,     // no item from a page that looks like a result page (Links: its links like items)
+    NoPart = 1,      // the items were taken, but the key found nothing in any of them
+    PageRepeats = 2, // the second page held only the first page's items: no next page
+  };
+  TWhat What = TWhat::NoItems;
   std::string Key;
   int32_t Line = 0;
   int32_t Links = 0;
@@ -181,7 +186,8 @@ struct TTemplateMiss {
 
 // True when `url` can be requested: an optional "http://" or "https://" (any
 // letter case), a host of letters, digits, "-", "." and "_", an optional port
-// from 1 to 65535, and no blank or control character anywhere.
+// from 1 to 65535, no blank or control character anywhere, and every "%"
+// followed by two hexadecimal digits.
 bool IsUsableUrl(std::string_view url);
 // The first "$" followed by a letter or "_" in `url`, with the letters,
 // digits and "_" after it; empty when there is none.
@@ -263,9 +269,11 @@ class EngineWeb {
   // Why the template was refused (Kind None while it was not); cleared with
   // the settings.
   const TTemplateFault& TemplateFault() const { return templateFault_; }
-  // The last search cut no item with the template from a page that holds
-  // links like result items (the automatic recovery found none either): what
-  // found nothing. Key empty otherwise; cleared when a search starts.
+  // What the template missed in the last search (the first): no item from
+  // a page that holds links like result items (the automatic recovery found
+  // none either), a title or annotation key that found nothing in any item
+  // it took, or a second page that held only the first page's items. Key
+  // empty otherwise; cleared when a search starts.
   const TTemplateMiss& TemplateMiss() const { return templateMiss_; }
   // A page that holds this many links of one shape, each with a title and
   // an address an item may have, looks like a result page.
@@ -275,6 +283,11 @@ class EngineWeb {
   // stay; without any, Status() is kStatusNoConnection.
   TDownloadFailure DownloadFailure() const { return downloadFailure_; }
   int32_t DownloadFailureStatus() const { return downloadFailureStatus_; }
+  // The address of the page that failed, and the template's key that gave
+  // it (MainQuery or NextQuery as the file writes it); empty without a
+  // failure.
+  std::string DownloadFailureUrl() const { return downloadFailure_ != TDownloadFailure::None ? loopUrl_ : ""; }
+  std::string DownloadFailureKey() const;
   // The items of the last search; exactly ItemCount() long after it.
   TMetaSearchList2& SearchResults() { return searchResults_; }
   const TMetaSearchList2& SearchResults() const { return searchResults_; }
@@ -344,6 +357,12 @@ class EngineWeb {
   // item, while the search has none: when the page looks like a result page,
   // TemplateMiss() says which key found nothing.
   void NoteTemplateMiss();
+  // After a page the template cut: a second page of only the first page's
+  // items is told (TemplateMiss, PageRepeats).
+  void NoteRepeatedPage();
+  // At the end of a search whose items the template took: a title or
+  // annotation key that found nothing in any of them is told.
+  void NoteMissingParts();
   // Ends the search with status 3 and "The page is too large".
   void PageTooLarge();
   // A stop that the long walks over a page honour: the user's stop or the
@@ -408,6 +427,14 @@ class EngineWeb {
     int32_t ItemBegins = 0;
   };
   TPageCut pageCut_;
+  // Items the template took in this search, and those with a title and with
+  // an annotation.
+  struct TCutParts {
+    int32_t Items = 0;
+    int32_t Titled = 0;
+    int32_t Annotated = 0;
+  };
+  TCutParts cutParts_;
   // The page loop's address and the accepted count after the page before
   // it; a search that a proxy's login request ended keeps both (resumable_)
   // and goes on there.

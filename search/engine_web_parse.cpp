@@ -234,6 +234,9 @@ int32_t EngineWeb::Parse() {
       itemText_ = (from < to && from < source.size()) ? source.substr(from, to - from) : std::u16string();
       ++acceptedCount_;
       ++pageCount_;
+      ++cutParts_.Items;
+      if (!itemTitle_.empty()) ++cutParts_.Titled;
+      if (itemAnnotation_.find_first_not_of(u' ') != std::u16string::npos) ++cutParts_.Annotated;
       {
         std::lock_guard lock(lock_);
         AddUrlToMetaSearchList();

@@ -328,6 +328,14 @@ bool EngineWeb::LoadTemplate(std::string_view name) {
   t.BeginItemCommentTag.resize(comments);
   t.EndItemCommentTag.resize(comments);
   t.CommentPairCount = static_cast<int32_t>(comments);
+  // An annotation list without its partner would be read and never used.
+  if (status_ == kStatusOk && t.BeginItemAnnotationTag.empty() != t.EndItemAnnotationTag.empty()) {
+    const char* missing = t.BeginItemAnnotationTag.empty() ? "BeginItemAnnotationTag" : "EndItemAnnotationTag";
+    status_ = kStatusTemplate;
+    templateFault_ = {TTemplateFault::TKind::MissingKey, missing, 0, {}};
+    errorText_ = "The key " + std::string(missing) + " is missing from the template for engine " + EngineName();
+    LogFile.Log(errorText_);
+  }
   const size_t annotations = std::min(t.BeginItemAnnotationTag.size(), t.EndItemAnnotationTag.size());
   t.BeginItemAnnotationTag.resize(annotations);
   t.EndItemAnnotationTag.resize(annotations);
