@@ -159,7 +159,7 @@ bool TKestruneSession::Create(IMainView* view, IMapViewOps* mapView, std::unique
   MapView = mapView;
   Run.Engine = std::move(engine);
   Config.View = view;
-  createFailed_ = false;
+  WindowStart.CreateFailed = false;
 
   // 1.-3. The flags are the settings' defaults until the load; the lists.
   Project.StopWords.clear();
@@ -176,13 +176,12 @@ bool TKestruneSession::Create(IMainView* view, IMapViewOps* mapView, std::unique
   Results.PageResults.GetContextWordsHtml = [this] { return GetContextWordsHtml(); };
   Results.PageResults.TemplateLanguage = Config.InterfaceLang;
   Results.PageResults.SetTemplatePath(Utf16ToUtf8(Config.TemplateFolder()));
-  Results.PageResults.SetSources(&Run.EngineObject, &sources_.TextParsing, &sources_.ContentMap, &sources_.WordDictionary, &sources_.FormsStore);
+  Results.ConnectSources(&Run.EngineObject);
 
   // 5. The engine's progress reaches the progress bar on this thread; the
   // scopes.
   Project.Scope.SetWordDictionary(&WordDictionary);
   Project.Scope.SetFormsStore(&FormsStore);
-  Results.PageResults.Scope = &sources_.Scope;
   Run.InstallSearchHooks();
 
   // 6. Nothing to undo, redo, refresh or stop yet.
@@ -223,7 +222,7 @@ bool TKestruneSession::Create(IMainView* view, IMapViewOps* mapView, std::unique
   // 12. The settings and the lists built from them.
   Config.LoadSettings();
   if (Config.EngineListFailed()) {
-    createFailed_ = true;
+    WindowStart.CreateFailed = true;
     LogFile.Log("The program has no engine template in " + Utf16ToUtf8(Config.EngineFolder()) + "; it ends", 2);
     return false;
   }
@@ -279,7 +278,7 @@ void TKestruneSession::FormShow(const std::function<void()>& loadBlankPage) {
 void TKestruneSession::Destroy() {
   StopAdvertEngine();
   LogFile.Log("LoadingIndexBases.Free ok");
-  if (!createFailed_ && !Config.SaveSettings()) {
+  if (!WindowStart.CreateFailed && !Config.SaveSettings()) {
     ShowMessage(MessageStrings.smSettingsNotSaved + u"\n" + Config.SettingsFile(), MessageStrings.smMes,
                 platform::kMbOk | platform::kMbIconError);
   }
@@ -324,7 +323,12 @@ std::u16string TKestruneSession::ContentMapGetKeyName(int32_t id) {
   if (word == nullptr) return u"";
   int32_t form = FormsStore.GetForm(id);
   if (id < kPhraseBase && (form < 0 || form >= word->FormCount())) form = 0;
-  return word->GetForm(form);
+  std::u16string text = word->GetForm(form);
+  // A German noun keeps the capital its source writes it with.
+  if (id < kPhraseBase && (word->GetAttr1() & TWDWord::kAttr1Capital) != 0 && !text.empty()) {
+    text = platform::WideUpperCase(text.substr(0, 1)) + text.substr(1);
+  }
+  return text;
 }
 
 void TKestruneSession::ContentMapSelect(const std::vector<int32_t>& ids, bool selectDocuments) {

@@ -130,6 +130,7 @@ class TKestruneSession : public IOptionsHost {
 
   // ---- program-wide values of the start ----
   struct TStartValues {
+    explicit TStartValues(std::u16string programFolder) : ProgramFolder(std::move(programFolder)) {}
     std::u16string ProgramFolder;   // the program's folder with a trailing "/"
     std::u16string LanguageFolder;  // ProgramFolder + "Language/"
     TLngHeaders LngHeaders;         // the language table
@@ -163,6 +164,9 @@ class TKestruneSession : public IOptionsHost {
     std::u16string OptionsCaption;
     // Whether the damage the start met (settings, dictionaries) was told.
     bool DamageTold = false;
+    // Create found the program unable to run; Destroy then writes no
+    // settings.
+    bool CreateFailed = false;
   };
   TWindowStart WindowStart;
 
@@ -173,7 +177,8 @@ class TKestruneSession : public IOptionsHost {
   TITextParsing ITextParsing1;           // the texts of the scopes
   // What the network's last build from the documents (FeedNetwork) keeps for
   // the queries read after it; its readings are emptied with the project and
-  // when the dictionaries load.
+  // when the dictionaries load. Beside it the stop marks that queries took
+  // off, which the network's next builds read.
   struct TNetworkBuild {
     // What a query asked of the documents needs of their parse.
     TITextParsing::TTextReadings Readings;
@@ -184,6 +189,10 @@ class TKestruneSession : public IOptionsHost {
     // other query words relates other words.
     std::unordered_set<int32_t> LeftOutWords;
     std::unordered_set<int32_t> QueryWords;
+    // The words of the dictionaries' stop lists (not the user's) that a
+    // query took off the stop words; emptied when the stop lists are marked
+    // again.
+    std::unordered_set<int32_t> GeneralStopWordsTakenOff;
     // The threads that read the documents' text and insert their relations
     // (1: one pass on the session's thread); the parse and the network come
     // out the same with any number.
@@ -193,9 +202,6 @@ class TKestruneSession : public IOptionsHost {
     }
   };
   TNetworkBuild NetworkBuild;
-  // The words of the dictionaries' stop lists (not the user's) that a query
-  // took off the stop words; emptied when the stop lists are marked again.
-  std::unordered_set<int32_t> GeneralStopWordsTakenOff;
   TStorageFormsWords FormsStore;         // the forms in which words were seen
   // The document index and its folder table. The program builds no index:
   // the indexer is cleared when the dictionaries load and at New query (its
@@ -337,7 +343,7 @@ class TKestruneSession : public IOptionsHost {
   // Dictionary files read by LoadDictionaries since the session began: a
   // load of the list already in memory, unchanged on disk and in memory,
   // reads none.
-  int64_t DictionaryFilesRead() const { return loadedDictionaries_.FilesRead; }
+  int64_t DictionaryFilesRead() const { return Config.LoadedDictionaries.FilesRead; }
 
   // ---- the search entry's handlers (Entry) ----
   void BBtnSearchClick() override { Entry.BBtnSearchClick(); }
@@ -990,34 +996,6 @@ class TKestruneSession : public IOptionsHost {
   void SetEnabled(TMainControl control, bool enabled);
   void SetVisible(TMainControl control, bool visible);
 
-  // The fields whose addresses the page builder keeps.
-  struct TBuilderSources {
-    TITextParsing* TextParsing;
-    TContentMap2* ContentMap;
-    TPhraseWordDictionary* WordDictionary;
-    TStorageFormsWords* FormsStore;
-    TScope* Scope;
-  };
-  TBuilderSources sources_{&TextParsing, &ContentMap, &WordDictionary, &FormsStore, &Project.Scope};
-  bool createFailed_ = false;
-  // What the last LoadDictionaries put into the word dictionary: each file
-  // with its size and change time, the word count after the load and a
-  // digest of the words' flags (the stop-word mark left out). While all of
-  // them still hold, the same list is in memory as a fresh load would make it.
-  struct TLoadedDictionaries {
-    struct TFile {
-      std::u16string Name;
-      int64_t Size = 0;
-      int64_t Changed = 0;
-      bool operator==(const TFile&) const = default;
-    };
-    bool Valid = false;
-    std::vector<TFile> Files;
-    int32_t WordCount = 0;
-    uint64_t FlagsDigest = 0;
-    int64_t FilesRead = 0;
-  };
-  TLoadedDictionaries loadedDictionaries_;
   // The active dictionary files of the list as they are on disk now.
   std::vector<TLoadedDictionaries::TFile> ActiveDictionaryFiles() const;
   // The digest of every word's flags but the stop-word mark.

@@ -626,19 +626,25 @@ void TMapInteraction::PlaceQueryBox(int32_t x, int32_t y, bool withSearchButton)
   IMainView* view = s_.View;
   if (!view) return;
   TViewRect box = view->Bounds(TMainControl::IComboBox1);
-  const TMainControl buttonControl = withSearchButton ? TMainControl::BBtnSearch : TMainControl::BBtnSearch2;
-  const int32_t width = box.Width + view->Bounds(buttonControl).Width + 15;
-  if (x + width >= view->MapWidth()) x = view->MapWidth() - width;
-  if (y + box.Height >= view->MapHeight()) {
-    y = view->MapHeight() - box.Height;
+  const TViewRect shown = view->Bounds(withSearchButton ? TMainControl::BBtnSearch : TMainControl::BBtnSearch2);
+  const TViewRect plate = view->Bounds(TMainControl::querybitmap);
+  const TViewPoint offset = view->QueryPictureOffset();
+  // What shows of the box, from its corner: the box, the plate behind it and
+  // the button beside it, 15 pixels on; all of it stays on the map.
+  const int32_t left = std::min(0, offset.X);
+  const int32_t right = std::max({box.Width, box.Width + 15 + shown.Width, offset.X + plate.Width});
+  const int32_t top = std::min(0, offset.Y);
+  const int32_t bottom = std::max({box.Height, offset.Y + plate.Height, offset.Y + shown.Height});
+  if (x + right >= view->MapWidth()) x = view->MapWidth() - right;
+  if (y + bottom >= view->MapHeight()) {
+    y = view->MapHeight() - bottom;
   } else if (y < box.Height) {
     y = 0;
   }
-  box.Left = std::max(x, 0);
-  box.Top = std::max(y, 0);
+  box.Left = std::max(x, -left);
+  box.Top = std::max(y, -top);
   view->SetBounds(TMainControl::IComboBox1, box);
-  TViewRect picture = view->Bounds(TMainControl::querybitmap);
-  const TViewPoint offset = view->QueryPictureOffset();
+  TViewRect picture = plate;
   picture.Left = box.Left + offset.X;
   picture.Top = box.Top + offset.Y;
   view->SetBounds(TMainControl::querybitmap, picture);

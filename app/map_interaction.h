@@ -184,7 +184,9 @@ class TMapInteraction {
   void LeaveExcludedView();
 
   // ---- the query box on the map ----
-  // The query box at (x, y) of the map, with BBtnSearch or BBtnSearch2.
+  // The query box at (x, y) of the map, with BBtnSearch or BBtnSearch2;
+  // moved as far as it takes for the box, its plate and the button to stand
+  // wholly on the map (on a map too small, from its left and top edges).
   void PlaceQueryBox(int32_t x, int32_t y, bool withSearchButton);
 
   // ---- the window's keys and mouse ----

@@ -8,6 +8,7 @@
 
 #include "core/log_file.h"
 #include "platform/text.h"
+#include "search/html_parser.h"
 #include "search/html_references.h"
 
 namespace kestrune {
@@ -174,125 +175,22 @@ void ReadNewsFeed(TStream& stream, TNewsItemS& items) {
   ReadNewsFeed(bytes, items);
 }
 
-namespace {
-
-bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-
-char16_t AsciiLower16(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-// True when `text` holds `word` (ASCII, lower case) at `at`, in any case.
-bool HasWordAt(std::u16string_view text, size_t at, std::string_view word) {
-  if (at + word.size() > text.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    if (AsciiLower16(text[at + i]) != static_cast<char16_t>(word[i])) return false;
-  }
-  return true;
-}
-
-// The character reference at `at` (text[at] is "&"): its characters and its
-// length, or a length of 0 when none stands there.
-size_t ReadReference(std::u16string_view text, size_t at, std::u16string& out) {
-  const size_t semicolon = text.find(u';', at + 1);
-  if (semicolon == std::u16string_view::npos || semicolon - at > 40) return 0;
-  const std::u16string_view body = text.substr(at + 1, semicolon - at - 1);
-  if (body.empty()) return 0;
-  if (body[0] == u'#') {
-    const bool hex = body.size() > 1 && (body[1] == u'x' || body[1] == u'X');
-    const std::u16string_view digits = body.substr(hex ? 2 : 1);
-    if (digits.empty() || digits.size() > 8) return 0;
-    uint32_t code = 0;
-    for (const char16_t c : digits) {
-      uint32_t digit;
-      if (c >= u'0' && c <= u'9') {
-        digit = c - u'0';
-      } else if (hex && AsciiLower16(c) >= u'a' && AsciiLower16(c) <= u'f') {
-        digit = AsciiLower16(c) - u'a' + 10;
-      } else {
-        return 0;
-      }
-      code = code * (hex ? 16 : 10) + digit;
-    }
-    // Nothing, a half of a pair or beyond Unicode: the replacement character.
-    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
-    if (code > 0xFFFF) {
-      code -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (code >> 10));
-      out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(code);
-    }
-    return semicolon - at + 1;
-  }
-  std::string name;
-  for (const char16_t c : body) {
-    if (!IsAsciiLetter(c) && !(c >= u'0' && c <= u'9')) return 0;
-    name += static_cast<char>(c);
-  }
-  const char16_t c = HtmlNamedReference(name);
-  if (c == 0) return 0;
-  out += c;
-  return semicolon - at + 1;
-}
-
-}  // namespace
-
 std::u16string NewsPlainText(std::u16string_view text) {
+  // Read as a result page's text is read: the HTML parser drops the markup
+  // and decodes the references.
+  TIHTMLParser parser;
+  parser.ParseWide(text);
   std::u16string out;
-  out.reserve(text.size());
+  out.reserve(parser.VisibleText.size());
   bool blank = true;  // no blank at the start, one between words
-  auto put = [&](char16_t c) {
-    const bool isBlank = c <= 0x20 || c == 0x7F || c == 0xA0 || (c >= 0x80 && c < 0xA0);
-    if (isBlank) {
+  for (const char16_t c : parser.VisibleText) {
+    if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c <= 0xA0)) {
       blank = true;
-      return;
+      continue;
     }
     if (blank && !out.empty()) out += u' ';
     blank = false;
     out += c;
-  };
-  for (size_t i = 0; i < text.size();) {
-    const char16_t c = text[i];
-    if (c == u'<' && i + 1 < text.size() &&
-        (IsAsciiLetter(text[i + 1]) || text[i + 1] == u'/' || text[i + 1] == u'!' || text[i + 1] == u'?')) {
-      // A comment runs to "-->", a tag to its ">"; a tag that never closes
-      // is no tag.
-      const bool comment = HasWordAt(text, i, "<!--");
-      const size_t end = comment ? text.find(u"-->", i + 4) : text.find(u'>', i + 1);
-      if (end == std::u16string_view::npos) {
-        put(c);
-        ++i;
-        continue;
-      }
-      // What a script or a style element holds is no text.
-      for (const std::string_view element : {std::string_view("script"), std::string_view("style")}) {
-        if (!HasWordAt(text, i + 1, element)) continue;
-        const size_t after = i + 1 + element.size();
-        if (after < text.size() && (IsAsciiLetter(text[after]) || text[after] == u'-')) continue;
-        size_t close = end;
-        while ((close = text.find(u"</", close)) != std::u16string_view::npos && !HasWordAt(text, close + 2, element)) {
-          close += 2;
-        }
-        const size_t closeEnd = close == std::u16string_view::npos ? close : text.find(u'>', close);
-        i = closeEnd == std::u16string_view::npos ? text.size() : closeEnd;
-        break;
-      }
-      if (i >= text.size()) break;
-      // A tag parts words as a blank would ("a<br>b" reads "a b").
-      put(u' ');
-      i = (text[i] == u'<' ? (comment ? end + 3 : end + 1) : i + 1);
-      continue;
-    }
-    if (c == u'&') {
-      std::u16string decoded;
-      const size_t length = ReadReference(text, i, decoded);
-      if (length > 0) {
-        for (const char16_t d : decoded) put(d);
-        i += length;
-        continue;
-      }
-    }
-    put(c);
-    ++i;
   }
   return out;
 }

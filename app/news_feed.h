@@ -44,11 +44,13 @@ inline constexpr int64_t kMaxNewsFeedSize = 1 << 20;
 
 // A text of the update server (a news item's field, an update's
 // description) as a person reads it, the same in the start page's news block
-// and in the update form: read once as HTML, its markup dropped (the text
-// inside "script" and "style" elements too, so nothing of it runs or shows),
-// its character references decoded (named ones of HTML 4.01, "&#n;" and
-// "&#xh;"; an unknown one stays as written), control characters and runs of
-// blanks made one blank, no blank at either end. Pure; any thread.
+// and in the update form: read once as HTML by the HTML parser
+// (search/html_parser.h), as a result page's text is read: its markup
+// dropped (the text inside "script" and "style" elements too, so nothing of
+// it runs or shows; a tag that never closes ends the text), its character
+// references decoded by the page's rules; control characters, line breaks
+// and runs of blanks made one blank, no blank at either end. Pure; any
+// thread.
 std::u16string NewsPlainText(std::u16string_view text);
 
 // Reads the whole stream (from position 0) into `items`, emptied first.

@@ -909,7 +909,7 @@ bool ApplyV4(TProjectData& data, TProjectFileParts& parts) {
   // The own words, after the words of the files now loaded.
   std::vector<int32_t> ownWords;
   ownWords.reserve(data.OwnWords.size());
-  for (const std::u16string& text : data.OwnWords) ownWords.push_back(words.AddWord(text, 0, -1));
+  for (const std::u16string& text : data.OwnWords) ownWords.push_back(words.AddOwnWord(text));
   const int32_t phrasesBefore = words.PhraseCount();
   const TKeyResolver resolver(words, ownWords, phrasesBefore, ListsDictionaryZero(data),
                               ChangedDictionaries(data, parts));

@@ -206,6 +206,8 @@ struct TProjectData {
 
 // What the file layer reads and writes, lent by the session.
 struct TProjectFileParts {
+  TProjectFileParts(TProject& project, TSearchSteps& steps, TPhraseWordDictionary& words)
+      : Project(project), Steps(steps), Words(words) {}
   TProject& Project;
   TSearchSteps& Steps;
   TPhraseWordDictionary& Words;  // the merged dictionary with the phrases

@@ -82,8 +82,16 @@ std::u16string HrefEncoded(std::u16string_view text) {
 }  // namespace
 
 TResultView::TResultView(TKestruneSession& session)
-    : PageList(&session.Project.Documents, &PageDocumentIds), s_(session) {
+    : PageList(&session.Project.Documents, &PageDocumentIds), s_(session),
+      sources_{&session.TextParsing, &session.ContentMap, &session.WordDictionary, &session.FormsStore,
+               &session.Project.Scope} {
   PageResults.PageList = PageList;
+}
+
+void TResultView::ConnectSources(EngineWeb** engine) {
+  PageResults.SetSources(engine, &sources_.TextParsing, &sources_.ContentMap, &sources_.WordDictionary,
+                         &sources_.FormsStore);
+  PageResults.Scope = &sources_.Scope;
 }
 
 void TResultView::Clear() {

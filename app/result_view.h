@@ -70,6 +70,10 @@ class TResultView {
   // The page builder; it keeps the addresses of the session's sources and
   // of PageDocumentIds.
   TPageResults PageResults;
+  // The page builder is given the addresses of the session's sources (its
+  // text parser, content map, word dictionary, word-form store and scopes)
+  // and of the engine's field.
+  void ConnectSources(EngineWeb** engine);
 
   // The page's state of a new project: the normal view, no page entries, no
   // anchor, build or cluster.
@@ -114,6 +118,15 @@ class TResultView {
 
  private:
   TKestruneSession& s_;
+  // The fields whose addresses the page builder keeps.
+  struct TBuilderSources {
+    TITextParsing* TextParsing;
+    TContentMap2* ContentMap;
+    TPhraseWordDictionary* WordDictionary;
+    TStorageFormsWords* FormsStore;
+    TScope* Scope;
+  };
+  TBuilderSources sources_;
 };
 
 }  // namespace kestrune

@@ -18,7 +18,7 @@ using platform::Utf8ToUtf16;
 
 std::u16string TKestruneSession::DictionariesFolder() const { return Start.ProgramFolder + u"dictionaries/"; }
 
-std::vector<TKestruneSession::TLoadedDictionaries::TFile> TKestruneSession::ActiveDictionaryFiles() const {
+std::vector<TLoadedDictionaries::TFile> TKestruneSession::ActiveDictionaryFiles() const {
   std::vector<TLoadedDictionaries::TFile> files;
   const std::u16string folder = DictionariesFolder();
   for (const TDictionaryEntry& entry : Config.DictionaryList) {
@@ -78,10 +78,10 @@ void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
       wanted.push_back(std::move(file));
     }
   }
-  const bool inMemory = loadedDictionaries_.Valid && loadedDictionaries_.Files == wanted &&
-                        WordDictionary.Count() == loadedDictionaries_.WordCount &&
-                        DictionaryFlagsDigest() == loadedDictionaries_.FlagsDigest;
-  loadedDictionaries_.Valid = false;
+  const bool inMemory = Config.LoadedDictionaries.Valid && Config.LoadedDictionaries.Files == wanted &&
+                        WordDictionary.Count() == Config.LoadedDictionaries.WordCount &&
+                        DictionaryFlagsDigest() == Config.LoadedDictionaries.FlagsDigest;
+  Config.LoadedDictionaries.Valid = false;
 
   // 1. Everything that the old dictionaries numbered goes: the words, the
   // phrases and their index, the indexer, the network built over them.
@@ -140,7 +140,7 @@ void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
     report(0, u"Dict " + name, active, loaded);
     if (!inMemory) {
       const int32_t result = WordDictionary.LoadFromFile(folder + name);
-      ++loadedDictionaries_.FilesRead;
+      ++Config.LoadedDictionaries.FilesRead;
       if (result != TIWordDictionary::kFileDone) {
         allRead = false;
         LogFile.Log("The dictionary " + entry.FileName + " was not loaded (" + std::to_string(result) + ")", 2);
@@ -156,17 +156,17 @@ void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
   // A list that loaded whole is remembered (a file that failed is tried
   // again next time).
   if (allRead && std::none_of(wanted.begin(), wanted.end(), [](const auto& f) { return f.Size < 0; })) {
-    loadedDictionaries_.Valid = true;
-    loadedDictionaries_.Files = wanted;
-    loadedDictionaries_.WordCount = WordDictionary.Count();
-    loadedDictionaries_.FlagsDigest = DictionaryFlagsDigest();
+    Config.LoadedDictionaries.Valid = true;
+    Config.LoadedDictionaries.Files = wanted;
+    Config.LoadedDictionaries.WordCount = WordDictionary.Count();
+    Config.LoadedDictionaries.FlagsDigest = DictionaryFlagsDigest();
   }
   if (View) View->SetProgress(0);
   SaveHistorySettings();
 }
 
 void TKestruneSession::LoadStopWords() {
-  GeneralStopWordsTakenOff.clear();
+  NetworkBuild.GeneralStopWordsTakenOff.clear();
   std::vector<std::u16string> lists;
   WideFindFiles(lists, DictionariesFolder(), u"stop*.txt", kFaDirectory, false);
   for (const std::u16string& list : lists) {

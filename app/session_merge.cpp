@@ -298,7 +298,7 @@ void TKestruneSession::TakeOffStopWords(std::u16string_view text, int32_t wordId
   if (Project.RemoveStopWord(lower)) {
     RecordStopWordTakenOff(wordId);
   } else {
-    GeneralStopWordsTakenOff.insert(marked.begin(), marked.end());
+    NetworkBuild.GeneralStopWordsTakenOff.insert(marked.begin(), marked.end());
   }
 }
 
@@ -321,19 +321,20 @@ void TKestruneSession::RestoreQueryStopMarks() {
     return true;
   };
   bool changed = false;
-  for (auto it = GeneralStopWordsTakenOff.begin(); it != GeneralStopWordsTakenOff.end();) {
+  std::unordered_set<int32_t>& takenOff = NetworkBuild.GeneralStopWordsTakenOff;
+  for (auto it = takenOff.begin(); it != takenOff.end();) {
     if (keyWords.count(*it) != 0) {
       ++it;
       continue;
     }
     changed = setMark(*it, true) || changed;
-    it = GeneralStopWordsTakenOff.erase(it);
+    it = takenOff.erase(it);
   }
   for (const int32_t id : keyWords) {
     const TWDWord* word = WordDictionary.GetWord(id);
     if (!word || (word->GetFlags() & TWDWord::kFlagMark) == 0 || Project.IsStopWordListed(word->GetText())) continue;
     changed = setMark(id, false) || changed;
-    GeneralStopWordsTakenOff.insert(id);
+    takenOff.insert(id);
   }
   if (changed) FeedNetworkAgain();
 }

@@ -36,6 +36,8 @@ void TKestruneSession::ClearProject() {
   Entry.StartPageFlags = {true, true};
   Commands.ClearSelection();
   ContentMap.SetDimmed(false);
+  // No excluded word is left to show.
+  HideExcludedWordsButton();
   IBitmapButton2Click();
   LoadStopWords();
 }

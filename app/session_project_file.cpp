@@ -76,7 +76,7 @@ std::u16string Number(int64_t value) { return Utf8ToUtf16(std::to_string(value))
 // The parts the file layer reads and writes.
 
 TProjectFileParts TKestruneSession::ProjectFileParts() {
-  TProjectFileParts parts{Project, Steps, WordDictionary, {}, {}, {}, false, false, {}, {}, {}, {}, {}, false};
+  TProjectFileParts parts{Project, Steps, WordDictionary};
   for (const TDictionaryEntry& e : Config.DictionaryList) {
     parts.Dictionaries.push_back(
         {e.Active, Utf8ToUtf16(e.FileName), Utf8ToUtf16(e.Language), e.Author, e.Description, e.Header});

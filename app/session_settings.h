@@ -141,6 +141,24 @@ struct TSettingValue {
   }
 };
 
+// What the last load put into the word dictionary: each file with its size
+// and change time, the word count after the load and a digest of the words'
+// flags (the stop-word mark left out). While all of them still hold, the same
+// list is in memory as a fresh load would make it.
+struct TLoadedDictionaries {
+  struct TFile {
+    std::u16string Name;
+    int64_t Size = 0;
+    int64_t Changed = 0;
+    bool operator==(const TFile&) const = default;
+  };
+  bool Valid = false;
+  std::vector<TFile> Files;
+  int32_t WordCount = 0;
+  uint64_t FlagsDigest = 0;
+  // Dictionary files read by the loads since the session began.
+  int64_t FilesRead = 0;
+};
 
 class TSessionSettings {
  public:
@@ -185,6 +203,9 @@ class TSessionSettings {
   // list is built, the files of the first load), in the order they were
   // found; the first show tells them.
   std::vector<TUnreadDictionary> UnreadDictionaries;
+  // What the dictionaries' last load put into memory (the session's
+  // LoadDictionaries reads and writes it).
+  TLoadedDictionaries LoadedDictionaries;
   // The full path to which the start moved a settings file that was no
   // settings hive, in UTF-16 like every text the window shows (the file
   // system's name is UTF-8; the settings store gives it so and it is

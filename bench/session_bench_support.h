@@ -23,6 +23,7 @@
 #include "platform/settings_store.h"
 #include "platform/text.h"
 #include "tests/app/recording_main_view.h"
+#include "tests/support/result_pages.h"
 
 namespace kestrune::bench {
 
@@ -41,6 +42,37 @@ inline std::vector<std::string> ReadFortunes(const std::string& path) {
   }
   if (!text.empty()) fortunes.push_back(text);
   return fortunes;
+}
+
+// `count` engine items of the fortunes (of the files "fortunes",
+// "literature" and "riddles" in `folder`) that name `word`, as an engine
+// answers a query for it: the title the fortune's first words, the
+// annotation its first 150 characters, the address a page of `base`. Ends
+// the program when the files hold too few.
+inline std::vector<test::ResultItem> FortuneItems(const std::string& folder, const std::string& base,
+                                                  const std::string& word, int count) {
+  std::vector<std::string> fortunes;
+  for (const char* file : {"/fortunes", "/literature", "/riddles"}) {
+    for (std::string& text : ReadFortunes(folder + file)) {
+      if (text.find(word) != std::string::npos && text.size() >= 60) fortunes.push_back(std::move(text));
+    }
+  }
+  if (fortunes.size() < static_cast<size_t>(count)) {
+    std::fprintf(stderr, "too few fortunes in %s\n", folder.c_str());
+    std::abort();
+  }
+  std::vector<test::ResultItem> items;
+  for (int i = 0; i < count; ++i) {
+    std::string text = fortunes[static_cast<size_t>(i)];
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    for (char& c : text) {
+      if (c == '<' || c == '>' || c == '&') c = ' ';
+    }
+    const size_t cut = text.find(' ', 40);
+    items.push_back({base + "/doc" + std::to_string(i) + ".html", text.substr(0, std::min(cut, text.size())),
+                     text.substr(0, 150)});
+  }
+  return items;
 }
 
 // A created session over `view`; its settings and data live below a new

@@ -147,26 +147,10 @@ class TWaitFixture {
       if (store.OpenKey(kSettingsKey, true)) store.WriteString("Dictionaries", "9");  // English only
     }
 
-    // The engine's items: fortunes as titles and annotations.
-    // Those that name the query's word, as an engine answers.
-    std::vector<std::string> fortunes;
-    for (const char* file : {"/fortunes", "/literature", "/riddles"}) {
-      for (std::string& text : bench::ReadFortunes(std::string(KESTRUNE_FORTUNES_DIR) + file)) {
-        if (text.find("man") != std::string::npos && text.size() >= 60) fortunes.push_back(std::move(text));
-      }
-    }
-    if (fortunes.size() < static_cast<size_t>(kItems)) std::abort();
-    std::vector<test::ResultItem> items;
-    for (int i = 0; i < kItems; ++i) {
-      std::string text = fortunes[static_cast<size_t>(i)];
-      std::replace(text.begin(), text.end(), '\n', ' ');
-      for (char& c : text) {
-        if (c == '<' || c == '>' || c == '&') c = ' ';
-      }
-      const size_t cut = text.find(' ', 40);
-      items.push_back({server.Url("/doc" + std::to_string(i) + ".html"), text.substr(0, std::min(cut, text.size())),
-                       text.substr(0, 150)});
-    }
+    // The engine's items: fortunes that name the query's word, as an engine
+    // answers.
+    const std::vector<test::ResultItem> items =
+        bench::FortuneItems(KESTRUNE_FORTUNES_DIR, server.Url(""), "man", kItems);
     server.Route("/search", [this, items](const test::HttpRequestRecord& r) {
       {
         std::lock_guard lock(requestMutex);

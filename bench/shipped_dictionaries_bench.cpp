@@ -1,14 +1,21 @@
-// The shipped English dictionary and lexicon beside Hunspell (libhunspell) on
-// the same en_US source, in the same run:
-//   - load: our LoadFromFile of english.dws (with english.drmp) against
-//     constructing Hunspell from en_US.aff and en_US.dic;
-//   - look-up: our Search (flag 0) of every word token of a real English text
-//     (Debian's fortunes-min), lower-cased as the parser looks it up, against
-//     Hunspell's stem() of the same tokens as they stand in the text.
-// Before the Google Benchmark runs it prints the coverage: the share of word
-// tokens of that English text and of a real Russian text (fortunes-ru) for
-// which our loaded dictionaries find at least one reading, beside the share
-// Hunspell's spell() accepts. After them each operation is timed again three
+// The shipped dictionaries and lexicons beside Hunspell (libhunspell) on the
+// same sources, in the same run:
+//   - load: our LoadFromFile of a language's .dws (with its .drmp) against
+//     constructing Hunspell from its .aff and .dic;
+//   - look-up: our Search (flag 0) of every word token of a real text in that
+//     language, lower-cased as the parser looks it up, and the same as the
+//     parser reads them (kSearchAdd: unknown texts added, compounds read as
+//     words of their own), against Hunspell's stem() of the same tokens as
+//     they stand in the text.
+// The texts, from Debian's packages: English fortunes-min, Russian
+// fortunes-ru, German fortunes-de, and in German, French and Italian the
+// help texts and nations' legends of Freeciv (freeciv-data's catalogues) and
+// the Debian project's history (debian-history); Italian also fortunes-it.
+// Before the Google Benchmark runs (English) it prints the coverage: the share
+// of word tokens of each language's text for which that language's loaded
+// dictionary finds at least one reading, beside the share Hunspell's spell()
+// accepts (a token counts as ours when the parser reads it as a word of the
+// dictionary or a compound of its parts). After them each operation of each language is timed again three
 // times and the fastest runs give the printed ratios (ours / Hunspell's: 1.00
 // or less meets the target).
 #include <benchmark/benchmark.h>
@@ -19,7 +26,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +37,7 @@
 #include "language/text_parsing_chars.h"
 #include "language/word_dictionary.h"
 #include "platform/text.h"
+#include "tests/support/message_catalogue.h"
 
 namespace {
 
@@ -79,31 +89,77 @@ std::string ReadAll(const std::string& path) {
   return out.str();
 }
 
-const TTokens& EnglishTokens() {
-  static const TTokens tokens = [] {
-    TTokens t;
-    for (const char* name : {"fortunes", "literature", "riddles"}) {
-      AddTokens(ReadAll(kFortunes + "/" + name), t, SIZE_MAX);
+// The files of a folder, sorted, without the fortune files' indexes and
+// their duplicates under .u8.
+std::vector<std::string> FilesOf(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.is_regular_file() && entry.path().extension() != ".dat" && entry.path().extension() != ".u8") {
+      files.push_back(entry.path());
     }
-    return t;
-  }();
-  return tokens;
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
-const TTokens& RussianTokens() {
-  static const TTokens tokens = [] {
-    TTokens t;
-    std::vector<std::string> files;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(kFortunes + "/ru", error)) {
-      if (entry.path().extension() != ".dat" && entry.path().extension() != ".u8") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const std::string& file : files) AddTokens(ReadAll(file), t, kMaxRussianTokens);
-    return t;
-  }();
-  return tokens;
+// The text of an HTML page without its markup.
+std::string PageText(const std::string& path) {
+  static const std::regex kMarkup("<[^>]*>|&[#a-zA-Z0-9]+;");
+  return std::regex_replace(ReadAll(path), kMarkup, " ");
 }
+
+struct TLanguage {
+  const char* Name;
+  const char* Code;       // de, fr, ...
+  const char* File;       // our dictionary's file name
+  const char* Hunspell;   // Hunspell's dictionary
+  const char* Sources;    // the texts, for the table
+};
+
+const TLanguage kLanguages[] = {
+    {"English", "en", "english", "en_US", "fortunes-min"},
+    {"Russian", "ru", "russian", "ru_RU", "fortunes-ru"},
+    {"German", "de", "german", "de_DE", "fortunes-de, Freeciv, debian-history"},
+    {"French", "fr", "french", "fr", "Freeciv, debian-history"},
+    {"Italian", "it", "italian", "it_IT", "fortunes-it, Freeciv, debian-history"},
+};
+
+TTokens ReadTokens(const std::string& code) {
+  TTokens t;
+  if (code == "en") {
+    for (const char* name : {"fortunes", "literature", "riddles"}) AddTokens(ReadAll(kFortunes + "/" + name), t, SIZE_MAX);
+    return t;
+  }
+  if (code == "ru") {
+    for (const std::string& file : FilesOf(kFortunes + "/ru")) AddTokens(ReadAll(file), t, kMaxRussianTokens);
+    return t;
+  }
+  if (code == "de" || code == "it") {
+    for (const std::string& file : FilesOf(kFortunes + "/" + code)) AddTokens(ReadAll(file), t, SIZE_MAX);
+  }
+  for (const char* domain : {"core", "nations"}) {
+    const std::string catalogue = "/usr/share/locale/" + code + "/LC_MESSAGES/freeciv-" + domain + ".mo";
+    for (const std::string& message : kestrune::test::CatalogueMessages(catalogue, false)) {
+      AddTokens(message, t, SIZE_MAX);
+    }
+  }
+  for (const std::string& file : FilesOf("/usr/share/doc/debian-history/docs")) {
+    if (file.size() > 8 && file.compare(file.size() - 8, 8, "." + code + ".html") == 0) {
+      AddTokens(PageText(file), t, SIZE_MAX);
+    }
+  }
+  return t;
+}
+
+const TTokens& TokensOf(const std::string& code) {
+  static std::map<std::string, TTokens> cache;
+  auto it = cache.find(code);
+  if (it == cache.end()) it = cache.emplace(code, ReadTokens(code)).first;
+  return it->second;
+}
+
+const TTokens& EnglishTokens() { return TokensOf("en"); }
 
 // Our dictionaries as the program loads them.
 struct TOurs {
@@ -135,6 +191,27 @@ int64_t SearchAll(TIWordDictionary& dictionary, const TTokens& tokens) {
   return found;
 }
 
+// As the parser looks tokens up: a text no word reads as is added, a
+// compound as a word of its own. The tokens read as a word of the dictionary
+// or a compound of its parts.
+int64_t ReadAll(TIWordDictionary& dictionary, const TTokens& tokens) {
+  dictionary.SetDictID(0);
+  TWordVariants list;
+  TAffixIndexes scratch;
+  int64_t found = 0;
+  for (const std::u16string& token : tokens.Lower) {
+    const int32_t n = dictionary.Search(token, list, TIWordDictionary::kSearchAdd, scratch);
+    for (int32_t i = 0; i < n; ++i) {
+      const kestrune::TWDWord* word = dictionary.GetWord(list[static_cast<size_t>(i)].WordIndex);
+      if (word && (word->GetDictionaryID() != 0 || (word->GetAttr1() & kestrune::TWDWord::kAttr1Compound) != 0)) {
+        ++found;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 int64_t StemAll(Hunspell& hunspell, const TTokens& tokens) {
   int64_t found = 0;
   for (const std::string& token : tokens.Original) {
@@ -152,27 +229,26 @@ int64_t SpellAll(Hunspell& hunspell, const TTokens& tokens) {
 }
 
 bool PrintCoverage() {
-  TOurs ours({"english", "russian"});
-  if (ours.Result != 0) {
-    std::printf("the shipped dictionaries in %s do not load (%d)\n", kDictionaries.c_str(), ours.Result);
-    return false;
-  }
-  std::printf("Coverage: word tokens that the loaded English and Russian dictionaries recognise (Search flag 0)\n"
-              "beside those Hunspell accepts (spell), on the same tokens:\n");
-  const struct {
-    const char* Name;
-    const char* Source;
-    const TTokens& Tokens;
-    const char* Hunspell;
-  } texts[] = {{"English", "fortunes-min", EnglishTokens(), "en_US"},
-               {"Russian", "fortunes-ru", RussianTokens(), "ru_RU"}};
-  for (const auto& text : texts) {
-    auto hunspell = NewHunspell(text.Hunspell);
-    const double total = static_cast<double>(text.Tokens.Lower.size());
-    const double our = 100.0 * static_cast<double>(SearchAll(ours.Dictionary, text.Tokens)) / total;
-    const double their = 100.0 * static_cast<double>(SpellAll(*hunspell, text.Tokens)) / total;
-    std::printf("  %-8s (%s, %zu tokens): ours %.2f%%, Hunspell %.2f%% (difference %+.2f points; target >= -1)\n",
-                text.Name, text.Source, text.Tokens.Lower.size(), our, their, our - their);
+  std::printf("Coverage: word tokens that the language's loaded dictionary reads as one of its words or a compound\n"
+              "of its parts, as the parser looks them up, beside those Hunspell accepts (spell), on the same tokens:\n");
+  for (const TLanguage& language : kLanguages) {
+    TOurs ours({language.File});
+    if (ours.Result != 0) {
+      std::printf("the shipped dictionary %s in %s does not load (%d)\n", language.File, kDictionaries.c_str(),
+                  ours.Result);
+      return false;
+    }
+    const TTokens& tokens = TokensOf(language.Code);
+    if (tokens.Lower.empty()) {
+      std::printf("no %s text (%s): scripts/install-deps.sh test\n", language.Name, language.Sources);
+      return false;
+    }
+    auto hunspell = NewHunspell(language.Hunspell);
+    const double total = static_cast<double>(tokens.Lower.size());
+    const double our = 100.0 * static_cast<double>(ReadAll(ours.Dictionary, tokens)) / total;
+    const double their = 100.0 * static_cast<double>(SpellAll(*hunspell, tokens)) / total;
+    std::printf("  %-8s (%s, %zu tokens): ours %.2f%%, Hunspell %.2f%% (difference %+.2f points; target >= 0)\n",
+                language.Name, language.Sources, tokens.Lower.size(), our, their, our - their);
   }
   return true;
 }
@@ -215,23 +291,36 @@ double Milliseconds(Fn&& fn) {
 }
 
 void PrintRatios() {
-  double ourLoad = 1e300, theirLoad = 1e300, ourSearch = 1e300, theirStem = 1e300;
-  int64_t found = 0, stemmed = 0;
-  for (int round = 0; round < 3; ++round) {
-    ourLoad = std::min(ourLoad, Milliseconds([] { TOurs ours({"english"}); benchmark::DoNotOptimize(ours.Result); }));
-    theirLoad = std::min(theirLoad, Milliseconds([] { benchmark::DoNotOptimize(NewHunspell("en_US").get()); }));
-    TOurs ours({"english"});
-    ourSearch = std::min(ourSearch, Milliseconds([&] { found = SearchAll(ours.Dictionary, EnglishTokens()); }));
-    auto hunspell = NewHunspell("en_US");
-    theirStem = std::min(theirStem, Milliseconds([&] { stemmed = StemAll(*hunspell, EnglishTokens()); }));
+  std::printf("\nFastest of 3 runs (ratio = our time / Hunspell's, 1.00 or less meets the target):\n");
+  for (const TLanguage& language : kLanguages) {
+    const TTokens& tokens = TokensOf(language.Code);
+    double ourLoad = 1e300, theirLoad = 1e300, ourSearch = 1e300, ourRead = 1e300, theirStem = 1e300;
+    int64_t found = 0, read = 0, stemmed = 0;
+    for (int round = 0; round < 3; ++round) {
+      ourLoad = std::min(ourLoad, Milliseconds([&] {
+                           TOurs ours({language.File});
+                           benchmark::DoNotOptimize(ours.Result);
+                         }));
+      theirLoad =
+          std::min(theirLoad, Milliseconds([&] { benchmark::DoNotOptimize(NewHunspell(language.Hunspell).get()); }));
+      TOurs ours({language.File});
+      ourSearch = std::min(ourSearch, Milliseconds([&] { found = SearchAll(ours.Dictionary, tokens); }));
+      TOurs parser({language.File});
+      ourRead = std::min(ourRead, Milliseconds([&] { read = ReadAll(parser.Dictionary, tokens); }));
+      auto hunspell = NewHunspell(language.Hunspell);
+      theirStem = std::min(theirStem, Milliseconds([&] { stemmed = StemAll(*hunspell, tokens); }));
+    }
+    const double count = static_cast<double>(tokens.Lower.size());
+    std::printf("  %-7s load     ours %8.1f ms   Hunspell %8.1f ms   ratio %.2f\n", language.Hunspell, ourLoad,
+                theirLoad, ourLoad / theirLoad);
+    std::printf("  %-7s look-up  ours %8.1f ms (%.2f M words/s, %lld found)   Hunspell stem() %8.1f ms (%.2f M "
+                "words/s, %lld found)   ratio %.2f\n",
+                language.Hunspell, ourSearch, count / ourSearch / 1000.0, static_cast<long long>(found), theirStem,
+                count / theirStem / 1000.0, static_cast<long long>(stemmed), ourSearch / theirStem);
+    std::printf("  %-7s as the parser reads (adding words, compounds) %8.1f ms (%.2f M words/s, %lld read)   ratio "
+                "%.2f\n",
+                language.Hunspell, ourRead, count / ourRead / 1000.0, static_cast<long long>(read), ourRead / theirStem);
   }
-  const double tokens = static_cast<double>(EnglishTokens().Lower.size());
-  std::printf("\nen_US, fastest of 3 runs (ratio = our time / Hunspell's, 1.00 or less meets the target):\n");
-  std::printf("  load     ours %8.1f ms   Hunspell %8.1f ms   ratio %.2f\n", ourLoad, theirLoad, ourLoad / theirLoad);
-  std::printf("  look-up  ours %8.1f ms (%.2f M words/s, %lld found)   Hunspell stem() %8.1f ms (%.2f M words/s, "
-              "%lld found)   ratio %.2f\n",
-              ourSearch, tokens / ourSearch / 1000.0, static_cast<long long>(found), theirStem,
-              tokens / theirStem / 1000.0, static_cast<long long>(stemmed), ourSearch / theirStem);
 }
 
 }  // namespace

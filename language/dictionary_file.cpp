@@ -216,6 +216,7 @@ int32_t TIWordDictionary::LoadFromStreamUnlocked(TStream& stream, std::u16string
     word->PartOfSpeech = partOfSpeech;
     word->Group = group == -1 ? -1 : groupBase_ + group;
     word->Attr1 = attr1;
+    if (attr1 & TWDWord::kAttr1CompoundEnd) compounds_ = true;
     word->Attr2 = attr2;
     if (morphologyEnable_ && engine_ && word->Group >= 0) {
       if (TMEGroup* lexeme = engine_->GetLexeme(word->Group)) lexeme->AddRef();

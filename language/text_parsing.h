@@ -518,6 +518,7 @@ class TITextParsing {
   std::vector<int32_t> sentenceLanguages_;
   std::vector<int32_t> commonLanguages_;
   std::vector<int32_t> asideLanguages_;  // of the names set aside for them
+  std::vector<int32_t> nominalLanguages_;  // of a word's noun and adjective readings
   // Per proper-name reading (its id in the result): how the text writes the
   // tokens it reads.
   std::unordered_map<int32_t, TNameCases> nameCases_;

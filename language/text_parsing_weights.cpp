@@ -5,7 +5,8 @@
 // reading of the sentence's dominant language is doubled and any other gains
 // the weight of its language in the whole text (its share of 2048); under
 // ParallelWorking a reading that is no stop word gains 1; readings still all
-// equal gain the form counts of their words. Then every weight is scaled by
+// equal gain the form counts of their words, except a verb's beside a noun's
+// or an adjective's of its language. Then every weight is scaled by
 // how often its word occurs in the text (11 per initial-form occurrence, 10
 // per other), relative to half the most frequent candidate. Weights are
 // computed in 32 bits and saturated to 16 bits when stored.
@@ -48,6 +49,9 @@ namespace {
 int16_t Saturate16(int64_t value) {
   return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
 }
+
+// The parts of speech of a word (TWDWord::GetPartOfSpeech).
+constexpr uint8_t kPosVerb = 1, kPosNoun = 3, kPosAdjective = 6;
 
 bool Hashed(const TParsingWord& word) { return (word.Flags & TParsingWord::kHashed) != 0; }
 bool SeparatorOrNumeral(const TParsingWord& word) {
@@ -183,10 +187,26 @@ void TITextParsing::WeighWords() {
           equal = r.Variant(word.FirstVariant + v).Weight == r.Variant(word.FirstVariant + v - 1).Weight;
         }
         if (equal) {
+          // A verb's reading gains nothing beside a noun's or an adjective's
+          // of its language: "paramètres" is the plural of "paramètre" before
+          // a form of "paramétrer", whose many forms would outweigh it.
+          nominalLanguages_.clear();
+          for (int32_t v = 0; v < word.VariantCount; ++v) {
+            const TWDWord* dictWord = WordOf(r.Variant(word.FirstVariant + v).WordIndex);
+            if (dictWord != nullptr && (dictWord->GetPartOfSpeech() == kPosNoun ||
+                                        dictWord->GetPartOfSpeech() == kPosAdjective)) {
+              nominalLanguages_.push_back(LanguageOf(dictWord));
+            }
+          }
           for (int32_t v = 0; v < word.VariantCount; ++v) {
             TWordVariant& variant = r.Variant(word.FirstVariant + v);
             TWDWord* dictWord = WordOf(variant.WordIndex);
-            const int32_t forms = dictWord != nullptr ? dictWord->FormCount() : 1;
+            int32_t forms = dictWord != nullptr ? dictWord->FormCount() : 1;
+            if (dictWord != nullptr && dictWord->GetPartOfSpeech() == kPosVerb &&
+                std::find(nominalLanguages_.begin(), nominalLanguages_.end(), LanguageOf(dictWord)) !=
+                    nominalLanguages_.end()) {
+              forms = 0;
+            }
             variant.Weight = Saturate16(int64_t{variant.Weight} + forms);
           }
         }

@@ -70,6 +70,11 @@ int32_t TWDWord::FormCount() const {
   return lexeme ? lexeme->FormCount() : 1;
 }
 
+void TWDWord::SetAttr1(int16_t value) {
+  Attr1 = value;
+  if ((value & kAttr1CompoundEnd) != 0 && Dictionary) Dictionary->compounds_ = true;
+}
+
 void TWDWord::SetText(std::u16string_view text) {
   if (!Dictionary) return;
   std::lock_guard<std::mutex> guard(Dictionary->lock_);
@@ -245,7 +250,9 @@ int32_t TIWordDictionary::AddWordsFrom(TIWordDictionary* source, int32_t first, 
   for (int32_t i = first; i <= last; ++i) {
     const TWDWord* from = source->GetWord(i);
     if (!from) continue;
-    const int32_t index = AddWordUnlocked(from->GetStoredText(), from->PartOfSpeech, from->Group);
+    const bool compound = (from->Attr1 & TWDWord::kAttr1Compound) != 0;
+    const int32_t index = compound ? AddWordUnlocked(from->GetText(), 0, -1)
+                                   : AddWordUnlocked(from->GetStoredText(), from->PartOfSpeech, from->Group);
     if (index < 0) return -1;
     if (index >= countBefore) {
       TWDWord& to = Slot(index);
@@ -254,6 +261,18 @@ int32_t TIWordDictionary::AddWordsFrom(TIWordDictionary* source, int32_t first, 
     }
   }
   return 0;
+}
+
+int32_t TIWordDictionary::AddOwnWord(std::u16string_view text) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (compounds_ && HasLexemes()) {
+    TWordVariants list;
+    TAffixIndexes scratch;
+    int32_t count = 0;
+    ReadCompound(StorableText(text), list, count, scratch);
+    if (count > 0) return list[0].WordIndex;
+  }
+  return AddWordUnlocked(text, 0, -1);
 }
 
 void TIWordDictionary::Clear() {
@@ -274,6 +293,7 @@ void TIWordDictionary::ClearUnlocked() {
   formIndex_.clear();
   formIndex_.shrink_to_fit();
   formsStale_ = false;
+  compounds_ = false;
   loadTable_.fill(TWDLoadDictionary());
   loadCount_ = 0;
   files_.clear();

@@ -107,6 +107,19 @@ class alignas(64) TWDWord {
   // name, as "Queens" beside the plural of "queen"): a token in lower case
   // reads as a common word of its dictionary before it reads as this word.
   static constexpr int16_t kAttr1ProperName = 0x0002;
+  // Compounds as the source defines them (German): a text that may begin a
+  // compound, one that may stand between its beginning and its last part, a
+  // word whose forms may end one, and a part that is no word alone (the look-
+  // ups skip it). A word the dictionary made at run time from such parts
+  // carries kAttr1Compound.
+  static constexpr int16_t kAttr1CompoundBegin = 0x0004;
+  static constexpr int16_t kAttr1CompoundMiddle = 0x0008;
+  static constexpr int16_t kAttr1CompoundEnd = 0x0010;
+  static constexpr int16_t kAttr1CompoundOnly = 0x0020;
+  static constexpr int16_t kAttr1Compound = 0x0040;
+  // A word its source writes with a capital that is no name (a German noun):
+  // shown with one, read as every other word.
+  static constexpr int16_t kAttr1Capital = 0x0080;
 
   TWDWord() = default;
   virtual ~TWDWord() = default;
@@ -131,8 +144,9 @@ class alignas(64) TWDWord {
   int32_t GetGroup() const { return Group; }
   int16_t GetDictionaryID() const { return DictionaryID; }
   int16_t GetAttr1() const { return Attr1; }
-  void SetAttr1(int16_t value) { Attr1 = value; }
+  void SetAttr1(int16_t value);
   bool IsProperName() const { return (Attr1 & kAttr1ProperName) != 0; }
+  bool IsCompoundPartOnly() const { return (Attr1 & kAttr1CompoundOnly) != 0; }
   int16_t GetAttr2() const { return Attr2; }
   uint16_t GetFlags() const { return Flags; }
   void SetFlags(uint16_t flags) { Flags = flags; }
@@ -225,9 +239,14 @@ class TIWordDictionary {
   // is added as (text, 0, -1) with DictionaryID `language` and marked.
   void MarkWord(std::u16string_view text, int16_t language = 0);
   // Adds copies of the source's words first..last (see AddWord); a new word
-  // takes the source word's Attr1 and Attr2. 0, or -1 when the dictionary
-  // filled up (the copy stops there).
+  // takes the source word's Attr1 and Attr2. A compound the source read from
+  // its parts (kAttr1Compound) is copied as its text (form 0), without its
+  // lexeme: AddOwnWord reads it again. 0, or -1 when the dictionary filled up
+  // (the copy stops there).
   int32_t AddWordsFrom(TIWordDictionary* source, int32_t first, int32_t last);
+  // Adds a word of the text as a look-up that adds it makes it: the compound
+  // of the source's parts it reads as, else (text, 0, -1). Its identifier.
+  int32_t AddOwnWord(std::u16string_view text);
 
   // Fills list[0..n-1] with the readings of the text and returns n. The list
   // grows when it needs room and may be longer than n; the weights are left
@@ -411,6 +430,13 @@ class TIWordDictionary {
   void SearchSubstring(std::u16string_view text, TWordVariants& list, int32_t& count, int32_t flags);
   void SearchSubstringLexemes(std::u16string_view text, TWordVariants& list, int32_t& count, int32_t flags);
   void AppendChain(int32_t head, TWordVariants& list, int32_t& count);
+  // A text no word reads as, read as a compound of the source's parts: made a
+  // word of its own (kAttr1Compound) whose forms are its last part's, and
+  // appended with the form the text is. Under the lock.
+  void ReadCompound(std::u16string_view text, TWordVariants& list, int32_t& count, TAffixIndexes& scratch);
+  bool CompoundHead(std::u16string_view head, int32_t middles);
+  bool HasCompoundPart(std::u16string_view text, int16_t mark);
+  bool HasFormPrefixes(int32_t group) const;
   void RebuildFormIndex();
   bool HasLexemes() const { return engine_ && engine_->LexemeCount() > 0; }
 
@@ -450,6 +476,8 @@ class TIWordDictionary {
 
   // The form index.
   bool formsStale_ = false;
+  bool compounds_ = false;  // a word may end compounds
+  TWordVariants compoundTails_;
   std::vector<TWDIndex> formIndex_;
 
   // Search scratch.

@@ -64,6 +64,7 @@ int32_t TIWordDictionary::SearchUnlocked(std::u16string_view text, TWordVariants
 
   if (HasLexemes()) {
     SearchMorphology(text, list, count, flags, scratch, stemHeads_, false);
+    if (count == 0 && add && compounds_) ReadCompound(text, list, count, scratch);
     if (count == 0 && add) {
       const int32_t index = AddWordUnlocked(text, 0, -1);
       if (index >= 0) Append(list, count, index, 0, kVariantGrowth);
@@ -106,7 +107,91 @@ int32_t TIWordDictionary::SearchConcurrent(std::u16string_view text, TWordVarian
 }
 
 void TIWordDictionary::AppendChain(int32_t head, TWordVariants& list, int32_t& count) {
-  for (int32_t k = head; k != -1; k = Slot(k).NextSame) Append(list, count, k, 0, kVariantGrowth);
+  for (int32_t k = head; k != -1; k = Slot(k).NextSame) {
+    if (!Slot(k).IsCompoundPartOnly()) Append(list, count, k, 0, kVariantGrowth);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Compounds
+
+namespace {
+
+// The shortest part of a compound (the German source's COMPOUNDMIN), and the
+// most parts between its beginning and its last part.
+constexpr size_t kMinCompoundPart = 2;
+constexpr int32_t kMaxCompoundMiddles = 2;
+
+}  // namespace
+
+bool TIWordDictionary::HasCompoundPart(std::u16string_view text, int16_t mark) {
+  for (int32_t w = IndexFind(text); w != -1; w = Slot(w).NextSame) {
+    if ((Slot(w).Attr1 & mark) != 0) return true;
+  }
+  return false;
+}
+
+// A beginning, or a shorter head followed by a middle part.
+bool TIWordDictionary::CompoundHead(std::u16string_view head, int32_t middles) {
+  if (HasCompoundPart(head, TWDWord::kAttr1CompoundBegin)) return true;
+  if (middles >= kMaxCompoundMiddles) return false;
+  for (size_t s = kMinCompoundPart; s + kMinCompoundPart <= head.size(); ++s) {
+    if (HasCompoundPart(head.substr(s), TWDWord::kAttr1CompoundMiddle) && CompoundHead(head.substr(0, s), middles + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TIWordDictionary::HasFormPrefixes(int32_t group) const {
+  const TMEGroup* lexeme = engine_->GetLexeme(group);
+  if (!lexeme) return true;
+  for (int32_t f = 0; f < lexeme->FormCount(); ++f) {
+    if (!lexeme->GetFormPrefix(f).empty()) return true;
+  }
+  return false;
+}
+
+// The longest last part first: the word of the compound is the beginning and
+// the stem of the last part's word, with that word's lexeme and part of
+// speech, so that "netzwerk" and "netzwerke" are forms of one word as "werk"
+// and "werke" are. A last part whose forms take prefixes (a participle's ge-)
+// ends no compound here: the prefix would stand before the whole.
+void TIWordDictionary::ReadCompound(std::u16string_view text, TWordVariants& list, int32_t& count,
+                                    TAffixIndexes& scratch) {
+  const int32_t lexemes = engine_->LexemeCount();
+  for (size_t t = kMinCompoundPart; t + kMinCompoundPart <= text.size(); ++t) {
+    const std::u16string_view head = text.substr(0, t);
+    if (!CompoundHead(head, 0)) continue;
+    int32_t found = 0;
+    SearchMorphology(text.substr(t), compoundTails_, found, kSearchAllForms, scratch, stemHeads_, false);
+    // Of the words the last part may be, the one with the longest stem (the
+    // noun "verwaltung" rather than a form of "verwalten").
+    const TWordVariant* best = nullptr;
+    for (int32_t i = 0; i < found; ++i) {
+      const TWordVariant& tail = compoundTails_[static_cast<size_t>(i)];
+      const TWDWord& end = Slot(tail.WordIndex);
+      if ((end.Attr1 & TWDWord::kAttr1CompoundEnd) == 0 || end.Group < 0 || end.Group >= lexemes || !end.Text ||
+          HasFormPrefixes(end.Group)) {
+        continue;
+      }
+      if (!best || end.StoredView().size() > Slot(best->WordIndex).StoredView().size()) best = &tail;
+    }
+    if (!best) continue;
+    const TWDWord& end = Slot(best->WordIndex);
+    std::u16string whole(head);
+    whole += end.StoredView();
+    const uint8_t partOfSpeech = end.PartOfSpeech;
+    const int32_t group = end.Group;
+    const int16_t form = best->Form;
+    const int16_t capital = static_cast<int16_t>(end.Attr1 & TWDWord::kAttr1Capital);
+    const int32_t index = AddWordUnlocked(whole, partOfSpeech, group);
+    if (index < 0) return;
+    // A compound is a noun when its last part is one.
+    Slot(index).Attr1 |= TWDWord::kAttr1Compound | capital;
+    Append(list, count, index, form, kVariantGrowth);
+    return;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -182,6 +267,7 @@ void TIWordDictionary::SearchMorphology(std::u16string_view text, TWordVariants&
       const int32_t head = fastSpeed_ ? stemHeads[static_cast<size_t>(j)]
                                       : IndexFind(area.substr(0, static_cast<size_t>(areaLength - j)));
       for (int32_t w = head; w != -1; w = Slot(w).NextSame) {
+        if (Slot(w).IsCompoundPartOnly()) continue;
         const int32_t group = Slot(w).Group;
         if (group >= 0 && group < lexemes) {
           if (concurrent) {

@@ -316,9 +316,9 @@ class TCustomContentMap2 {
   bool QueryAnswerRunsDry(const TControlKeyList& queryWords) const;
   // The texts the map shows, each with the identifier that shows it.
   using TShownTexts = std::vector<std::pair<int32_t, std::u16string>>;
-  // The identifier that shows the text under another identifier than id, -1
-  // when none does (a text the map hides, empty, a blank or "'s", is never
-  // shown).
+  // The identifier that shows the text (in either case) under another
+  // identifier than id, -1 when none does (a text the map hides, empty, a
+  // blank or "'s", is never shown).
   static int32_t OtherReading(const TShownTexts& shown, int32_t id, const std::u16string& text);
   // One word text, one place: drops every word whose text (OnGetKeyName) a
   // key of `shown` or an earlier word of the list shows already under another

@@ -112,8 +112,11 @@ bool TCustomContentMap2::QueryAnswerRunsDry(const TControlKeyList& queryWords) c
 
 int32_t TCustomContentMap2::OtherReading(const TShownTexts& shown, int32_t id, const std::u16string& text) {
   if (HiddenName(text)) return -1;
+  // A German noun's capital does not make its text another ("Report", the
+  // German reading, and "report").
+  const std::u16string lower = platform::WideLowerCase(text);
   for (const auto& [shownId, shownText] : shown) {
-    if (shownId != id && shownText == text) return shownId;
+    if (shownId != id && platform::WideLowerCase(shownText) == lower) return shownId;
   }
   return -1;
 }

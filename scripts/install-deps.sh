@@ -35,13 +35,20 @@ test_packages=(
   hunspell hunspell-tools libhunspell-dev fortunes-min fortunes-ru
   # English and Russian prose for the text parser's benchmark (GPL manuals)
   developers-reference developers-reference-ru maint-guide maint-guide-ru debian-faq debian-faq-ru
+  # the subject-map test's texts in German, French and Italian (the manuals,
+  # GPL; Freeciv's help and nations' legends in five languages, GPL-2+;
+  # fortunes-it, public domain) and the dictionaries' benchmark's German prose
+  # (fortunes-de, GPL-2+)
+  developers-reference-de developers-reference-fr developers-reference-it maint-guide-de maint-guide-fr
+  maint-guide-it debian-faq-de debian-faq-fr debian-faq-it freeciv-data fortunes-it fortunes-de
   # the tests' loopback HTTP server and the HTML parsers the benchmarks
   # compare with
   libcpp-httplib-dev libgumbo-dev
   # the end-to-end tests of the main window: a small window manager on the
   # virtual display, the typing and clicking of a person, and the windows'
-  # properties and places as the display server holds them
-  openbox xdotool x11-utils
+  # properties and places as the display server holds them; the display
+  # server's test extension, through which the screen benchmark types and clicks
+  openbox xdotool x11-utils libxtst-dev
   # the compiler cache through which the test command builds, so that a later
   # run (a fresh clone too) recompiles only what changed
   ccache

@@ -4,6 +4,7 @@
 
 #include "platform/text.h"
 #include "search/html_parser_tables.h"
+#include "search/html_references.h"
 
 namespace kestrune::html {
 
@@ -161,22 +162,18 @@ int32_t DecodeReference(const char16_t* s, int32_t n, int32_t amp, char16_t unit
     // its letters alone ("&copy2024" is the sign and 2024). Each as written
     // first ("Dagger"), then lower-cased ("AMP").
     const int32_t start = j;
-    auto find = [](std::string_view key) -> const TNamedReference* {
-      const auto* found = std::lower_bound(std::begin(kNamedReferences), std::end(kNamedReferences), key,
-                                           [](const TNamedReference& r, std::string_view k) { return r.Name < k; });
-      return found == std::end(kNamedReferences) || found->Name != key ? nullptr : found;
-    };
-    auto lookup = [&](int32_t end) -> const TNamedReference* {
+    // The character of the name from `start` to `end`; 0 when none.
+    auto lookup = [&](int32_t end) -> char16_t {
       const int32_t length = end - start;
-      if (length == 0 || length > static_cast<int32_t>(kLongestReferenceName)) return nullptr;
+      if (length == 0 || length > static_cast<int32_t>(kLongestReferenceName)) return 0;
       char name[kLongestReferenceName];
       for (int32_t i = 0; i < length; ++i) name[i] = static_cast<char>(s[start + i]);
       const std::string_view key(name, static_cast<size_t>(length));
-      if (const TNamedReference* exact = find(key)) return exact;
+      if (const char16_t exact = HtmlNamedReference(key)) return exact;
       for (int32_t i = 0; i < length; ++i) {
         if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] + 32);
       }
-      return find(key);
+      return HtmlNamedReference(key);
     };
     if (start >= n || !IsAsciiLetter(s[start])) return 0;
     int32_t letters = start;
@@ -184,13 +181,13 @@ int32_t DecodeReference(const char16_t* s, int32_t n, int32_t amp, char16_t unit
       ++letters;
     }
     while (j < n && IsAsciiAlnum(s[j]) && j - start <= static_cast<int32_t>(kLongestReferenceName)) ++j;
-    const TNamedReference* found = lookup(j);
-    if (found == nullptr && letters < j) {
+    char16_t found = lookup(j);
+    if (found == 0 && letters < j) {
       found = lookup(letters);
       j = letters;
     }
-    if (found == nullptr) return 0;
-    code = found->Code;
+    if (found == 0) return 0;
+    code = found;
   }
   // A ";" ends the reference, also after blanks.
   int32_t end = j;

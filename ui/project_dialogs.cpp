@@ -5,7 +5,10 @@
 #include <QCompleter>
 #include <QDir>
 #include <QEvent>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QIcon>
 #include <QImage>
 #include <QFileInfo>
@@ -13,7 +16,11 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
+#include <QTreeView>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -34,7 +41,17 @@ namespace kestrune {
 
 namespace {
 
-const QString kProjectFilter = QStringLiteral("Kestrune project (*.kqp)");
+const QString kProjectType = QStringLiteral("Kestrune project");
+const QString kProjectFilter = kProjectType + QStringLiteral(" (*.kqp)");
+
+// The file list names a project's type; the list's thread asks it too.
+class TProjectTypeNames : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    if (info.isFile() && info.suffix().compare(QStringLiteral("kqp"), Qt::CaseInsensitive) == 0) return kProjectType;
+    return QFileIconProvider::type(info);
+  }
+};
 
 // Keeps children at fixed distances from the sides of their parent they are
 // anchored to, as the parent is resized: anchored to both opposite sides a
@@ -163,6 +180,31 @@ TTntOpenProjectDialog::TTntOpenProjectDialog(QWidget* parent) : QFileDialog(pare
   connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) {
     if (OnSelectionChange) OnSelectionChange(*this, path);
   });
+
+  // The file list: each column as wide as what it shows, once a folder's
+  // entries are read (sizes and dates come after the names).
+  static TProjectTypeNames typeNames;  // outlives every dialog's list and its thread
+  setIconProvider(&typeNames);
+  if (auto* files = findChild<QFileSystemModel*>()) {
+    const auto fit = [this] { QTimer::singleShot(0, this, [this] { FitColumns(); }); };
+    connect(files, &QFileSystemModel::directoryLoaded, this, fit);
+    connect(files, &QAbstractItemModel::dataChanged, this, fit);
+  }
+}
+
+void TTntOpenProjectDialog::FitColumns() {
+  auto* list = findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!list) return;
+  int widths = 0;
+  for (int column = 0; column < list->header()->count(); ++column) {
+    if (list->isColumnHidden(column)) continue;
+    list->resizeColumnToContents(column);
+    widths += list->header()->sectionSize(column);
+  }
+  // The dialog grows (never beyond its screen) until the columns fit.
+  const int missing = widths + list->verticalScrollBar()->sizeHint().width() - list->viewport()->width();
+  const int room = screen() ? screen()->availableGeometry().width() - frameGeometry().width() : 0;
+  if (missing > 0 && room > 0) resize(width() + std::min(missing, room), height());
 }
 
 TTntOpenProjectDialog::~TTntOpenProjectDialog() = default;

@@ -10,6 +10,9 @@
 //                  raw-data resource "DIALOGBUTTON"); its click is OnButton
 //   TCBDntSaveOld1 the check box "Don't save old links", in the import
 //                  button's place, hidden
+// The file list names a ".kqp" file's type "Kestrune project"; its columns
+// are as wide as what they show, and the dialog grows (within its screen)
+// until they fit.
 // The captions come from the message strings smOpenSaveOptions,
 // smOpenSaveImport, smOpenSaveNote and smOpenSaveOldLinks (SetCaptions,
 // which the main window calls before each use).
@@ -103,6 +106,8 @@ class TTntOpenProjectDialog : public QFileDialog {
   bool Run();
 
  private:
+  void FitColumns();
+
   QString filter_;
   std::function<void()> onButton_;
 };

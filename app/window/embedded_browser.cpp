@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -278,6 +279,8 @@ void TEmbeddedBrowser::LoadFinished(bool ok) {
     return;
   }
   readyState_ = READYSTATE_COMPLETE;
+  completeSince_.start();
+  drawnSinceComplete_ = false;
   if (scrollPending_) {
     scrollPending_ = false;
     pendingIsLink_ ? RunScrollToLink(pendingAnchor_) : RunScroll(pendingAnchor_);
@@ -317,6 +320,25 @@ void TEmbeddedBrowser::BeginOwnLoad() {
 }
 
 void TEmbeddedBrowser::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+
+void TEmbeddedBrowser::childEvent(QChildEvent* event) {
+  if (event->added() && event->child()->isWidgetType()) event->child()->installEventFilter(this);
+  QWebEngineView::childEvent(event);
+}
+
+bool TEmbeddedBrowser::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Paint && watched != this && readyState_ == READYSTATE_COMPLETE) {
+    drawnSinceComplete_ = true;
+    lastDrawn_.start();
+  }
+  return QWebEngineView::eventFilter(watched, event);
+}
+
+bool TEmbeddedBrowser::PageOnItsWay() const {
+  if (readyState_ != READYSTATE_COMPLETE) return true;
+  if (!completeSince_.isValid() || completeSince_.elapsed() >= kDrawnWait) return false;
+  return !PageDrawn() || lastDrawn_.elapsed() < kDrawingPause;
+}
 
 void TEmbeddedBrowser::NavigateBlank() {
   waitingBlank_ = true;

@@ -49,6 +49,7 @@
 // Used on the user-interface thread only.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -99,6 +100,17 @@ class TEmbeddedBrowser : public QWebEngineView {
   // Loads the empty page "about:blank".
   void NavigateBlank();
   int32_t ReadyState() const { return readyState_; }
+  // Whether the control has drawn the page since it loaded (Chromium's
+  // widget in the control painted).
+  bool PageDrawn() const { return readyState_ == READYSTATE_COMPLETE && drawnSinceComplete_; }
+  // True from a page written (or a navigation let through) until the control
+  // has drawn it once it loaded and kDrawingPause passed without drawing (the
+  // page's pictures come in after its text), at most kDrawnWait after it
+  // loaded (a page that draws on and on, or drew the whole of itself before
+  // it ended).
+  bool PageOnItsWay() const;
+  static constexpr int kDrawingPause = 40;
+  static constexpr int kDrawnWait = 150;
   // Processes events until the ready state is READYSTATE_COMPLETE or
   // `timeoutMs` have passed; true when it is complete.
   bool WaitForComplete(int timeoutMs);
@@ -129,6 +141,10 @@ class TEmbeddedBrowser : public QWebEngineView {
  protected:
   // Nothing: the page's script asks for the program's menu.
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // The widget that draws the page (Chromium's, made by the view) is
+  // watched for its paints.
+  void childEvent(QChildEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class TPage;
@@ -152,6 +168,11 @@ class TEmbeddedBrowser : public QWebEngineView {
 
   TPage* page_;
   int32_t readyState_ = READYSTATE_UNINITIALIZED;
+  // Since the ready state became complete: whether the page was drawn, and
+  // when last.
+  QElapsedTimer completeSince_;
+  bool drawnSinceComplete_ = false;
+  QElapsedTimer lastDrawn_;
   int32_t refusedLoads_ = 0;  // refused navigations whose failed load is still to come
   // The page to load once the stopped load has ended: a written page, or the
   // blank page (`waitingBlank_`).

@@ -644,6 +644,10 @@ void TFKestruneMain::ConnectComponents() {
   map.OnMapMouseDownHook = [this] { session_.SetMapFocus(); };
   map.OnQueryBusyHook = [this] { return session_.IsQueryBoxVisible(); };
   map.OnQueryWordClickHook = [this] { session_.SaveKeysUndoState(); };
+  // The page a click or a search brings comes first: the map's animation
+  // draws no frame until the browser control has drawn it (its pictures
+  // too).
+  map.OnHoldFramesHook = [this] { return EmbeddedWB1->isVisible() && EmbeddedWB1->PageOnItsWay(); };
   map.OnDblClick = [this](TCustomDrawAndEventMap&) { DrawAndEventMap1DblClick(); };
   Panel1->installEventFilter(this);
 

@@ -18,8 +18,9 @@
 //
 // Timers (hover-in 250/700 ms, hover-out 500/50 ms, idle cursor 1500 ms) and
 // the animation's clock come from a TTimerSource (the system's by default).
-// AnimateNewMap runs a local event loop: mouse handlers, timer ticks and the
-// main window's answers run inside it, re-entrantly.
+// AnimateNewMap handles the window's events between its frames (a frame every
+// kFramePeriod): mouse handlers, timer ticks and the main window's answers
+// run inside it, re-entrantly.
 //
 // Every event and hook is called only when set; an unset OnQueryBusyHook
 // answers False. Indexes held by the view or read from the content map are
@@ -91,6 +92,11 @@ class TCustomDrawAndEventMap : public QWidget {
   static constexpr uint32_t kHoverOutSoonInterval = 50;
   static constexpr uint32_t kIdleCursorInterval = 1500;
   static constexpr uint32_t kAnimationTime = 400;
+  // The animation's frames: one a period, the window's events between them.
+  static constexpr uint32_t kFramePeriod = 40;
+  // Frames held by the window wait at most this long after the animation
+  // began; the new map then comes whatever the window holds.
+  static constexpr uint32_t kLongestHold = 1000;
 
   static constexpr int32_t kAnchorSize = 16;     // the anchor icon, and the allowance beside a hovered word
   static constexpr float kMinDrawnSize = 4.0f;   // font sizes drawn in the first pass
@@ -136,6 +142,10 @@ class TCustomDrawAndEventMap : public QWidget {
   THook OnQueryWordClickHook;  // before a clicked query word leaves the query
   THook OnPreviewWordHook;     // never called by the view
   THook OnHoverOutHook;        // after every hover-out, before OnMouseOutWord
+  // True: the animation draws no frame now (the window has something of its
+  // own to draw first); its clock runs on, and the next frame it draws is
+  // the one of its time.
+  TBusyHook OnHoldFramesHook;
 
   // ---- properties ----
   TMapFont& Font() { return font_; }

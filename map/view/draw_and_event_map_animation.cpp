@@ -2,10 +2,13 @@
 // one, new words fade in, vanishing words fade out (or fly into the word whose
 // anchor was clicked), and font sizes change, over 400 ms of the view's clock.
 //
-// The frames run in a local event loop: a zero-interval timer draws them back
-// to back, and between two frames every pending event is handled, so a click
-// inside the animation raises its word events at once and, by setting the
-// interrupted flag, ends the animation before the next frame.
+// A frame is drawn every kFramePeriod milliseconds, at the place its time on
+// the view's clock gives, unless the window holds the frames
+// (OnHoldFramesHook). Until the next frame's time the window's events are
+// handled, so the window draws what it has to (the frame itself, a page) and
+// a click inside the animation raises its word events at once and, by
+// setting the interrupted flag, ends the animation before the next frame.
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
@@ -141,49 +144,41 @@ void TCustomDrawAndEventMap::RunAnimationFrames() {
     startAlpha[i] = animKeys_[i].Alpha;
   }
   const uint32_t t0 = timers_->TickCount();
-
-  QEventLoop loop;
-  QTimer frames;
-  frames.setInterval(0);
-  bool first = true;
-  QObject::connect(&frames, &QTimer::timeout, &loop, [&] {
-    if (animationCutShort_) {
-      frames.stop();
-      loop.quit();
-      return;
-    }
-    if (!first) {
-      // The events since the last frame have been handled.
-      StopHoverTimers();
-      if (animationInterrupted_) {
-        frames.stop();
-        loop.quit();
-        return;
-      }
-    }
-    first = false;
+  // Wakes the wait for the next frame's time.
+  QTimer frameTime;
+  frameTime.setSingleShot(true);
+  frameTime.setTimerType(Qt::PreciseTimer);
+  for (;;) {
     const uint32_t elapsed = timers_->TickCount() - t0;
-    if (elapsed >= kAnimationTime) {
-      frames.stop();
-      loop.quit();
-      return;
+    // Held frames wait, the last one (the new map) too, but the animation
+    // ends within kLongestHold.
+    const bool held = OnHoldFramesHook && OnHoldFramesHook() && elapsed < kLongestHold;
+    if (elapsed >= kAnimationTime && !held) return;
+    if (!held) {
+      const float f = static_cast<float>(elapsed) / static_cast<float>(kAnimationTime);
+      for (size_t i = 0; i < animKeys_.size(); ++i) {
+        TKey& entry = animKeys_[i];
+        entry.Left = entry.X + (entry.AnimTargetX - entry.X) * f;
+        entry.Top = entry.Y + (entry.AnimTargetY - entry.Y) * f;
+        float size = startSize[i] + (entry.AnimTargetSize - startSize[i]) * f;
+        if (entry.AnimSizeLimit != 0.0f && size > entry.AnimSizeLimit) size = entry.AnimSizeLimit;
+        entry.FontSize = size;
+        const float alpha = static_cast<float>(startAlpha[i]) +
+                            (entry.AnimTargetAlpha - static_cast<float>(startAlpha[i])) * f;
+        entry.Alpha = TruncToInt(std::min(255.0f, alpha));
+      }
+      DrawMap(animKeys_);
     }
-    const float f = static_cast<float>(elapsed) / static_cast<float>(kAnimationTime);
-    for (size_t i = 0; i < animKeys_.size(); ++i) {
-      TKey& entry = animKeys_[i];
-      entry.Left = entry.X + (entry.AnimTargetX - entry.X) * f;
-      entry.Top = entry.Y + (entry.AnimTargetY - entry.Y) * f;
-      float size = startSize[i] + (entry.AnimTargetSize - startSize[i]) * f;
-      if (entry.AnimSizeLimit != 0.0f && size > entry.AnimSizeLimit) size = entry.AnimSizeLimit;
-      entry.FontSize = size;
-      const float alpha = static_cast<float>(startAlpha[i]) +
-                          (entry.AnimTargetAlpha - static_cast<float>(startAlpha[i])) * f;
-      entry.Alpha = TruncToInt(std::min(255.0f, alpha));
-    }
-    DrawMap(animKeys_);
-  });
-  frames.start();
-  loop.exec();
+    // The window's events until the next frame's time (the frame drawn
+    // reaches the screen among them); a click or a cut among them ends the
+    // animation at once.
+    frameTime.start(static_cast<int>(kFramePeriod));
+    do {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      StopHoverTimers();
+      if (animationInterrupted_ || animationCutShort_) return;
+    } while (frameTime.isActive());
+  }
 }
 
 void TCustomDrawAndEventMap::FinishAnimation() {

@@ -468,7 +468,9 @@ TEST(KestruneSession, ADamagedSettingsLineIsToldOnceAndTheOtherSettingsStay) {
     auto again = start(program);
     const std::vector<TSettingValue> reread = again->Config.SettingsValues();
     for (size_t i = 0; i < saved.size(); ++i) {
-      if (read[i].Name != "NewsInReg") EXPECT_EQ(reread[i], read[i]) << saved[i].Name;
+      if (read[i].Name != "NewsInReg") {
+        EXPECT_EQ(reread[i], read[i]) << saved[i].Name;
+      }
     }
   }
 }
@@ -536,7 +538,9 @@ TEST(KestruneSession, MessageBoxesGoThroughTheWindowWhileItExists) {
       ASSERT_EQ(f.boxes.size(), 1u);  // the window's box is the platform's
       EXPECT_EQ(f.boxes[0].find(platform::Utf16ToUtf8(*c.text)), 0u) << f.boxes[0];
       ASSERT_EQ(f.view.messages.size(), window ? 1u : 0u);
-      if (window) EXPECT_EQ(f.view.messages[0].find(*c.text), 0u);
+      if (window) {
+        EXPECT_EQ(f.view.messages[0].find(*c.text), 0u);
+      }
     }
   }
 }

@@ -85,6 +85,10 @@ TEST(MessageLoader, ShippedEnglishFileAndTheBuiltInTexts) {
     EXPECT_EQ(*english.Find(key) == *builtIn.Find(key), differing.count(std::string(key)) == 0) << key;
   EXPECT_EQ(english.smUpdateString,
             u"Kestrune is updated by version %S. Click <a href=\"$update_link\">here</a> for update.");
+  // Texts joined around an engine's name read as words.
+  const std::u16string noEngine = english.smNoSearchEngine + u"DuckDuckGo" + english.smNoSearchEngine2;
+  EXPECT_NE(noEngine.find(u"plug-in for DuckDuckGo from http://"), std::u16string::npos)
+      << platform::Utf16ToUtf8(noEngine);
 }
 
 TEST(MessageLoader, ReloadAppliesTheChosenFileAndRebuildsTheOptionsList) {

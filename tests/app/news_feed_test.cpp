@@ -104,7 +104,9 @@ TEST(ReadNewsFeed, AFeedOverTheCapGivesNothing) {
   EXPECT_TRUE(items.empty());
 }
 
-// A text of the update server as a person reads it: once as HTML.
+// A text of the update server as a person reads it: once as HTML, by the
+// rules of a result page (an inline tag parts no words, "&#150;" is the
+// dash of the Windows code page, "&amp" without ";" is "&").
 TEST(NewsPlainText, ReadsATextOnceAsHtml) {
   const struct {
     const char16_t* text;
@@ -112,18 +114,18 @@ TEST(NewsPlainText, ReadsATextOnceAsHtml) {
   } cases[] = {
       {u"plain", u"plain"},
       {u"  two   words \r\n ", u"two words"},
-      {u"<b>bold</b> and <i class=\"x\">it</i>", u"bold and it"},
+      {u"<b>bold</b> and <i class=\"x\">it</i>, Kestrune <b>2</b>.0", u"bold and it, Kestrune 2.0"},
       {u"a<br>b<p>c</p>", u"a b c"},
-      {u"Fish &amp; chips &eacute;t&eacute; &#233; &#x263A; &#128512;", u"Fish & chips \u00e9t\u00e9 \u00e9 \u263a \U0001F600"},
+      {u"Fish &amp; chips &eacute;t&eacute; &#233; &#x263A; &#128512; 1&#150;2", u"Fish & chips \u00e9t\u00e9 \u00e9 \u263a \U0001F600 1\u20132"},
       {u"&amp;amp; once", u"&amp; once"},
       {u"&lt;b&gt; stays text", u"<b> stays text"},
-      {u"&ext; &amp &#; &#xZZ; &#0; &#xD800;", u"&ext; &amp &#; &#xZZ; \ufffd \ufffd"},
-      {u"x<script type=\"t\">alert('<b>')</script>y", u"x y"},
+      {u"&ext; &amp &#; &#xZZ; &#0; &#xD800;", u"&ext; & &#; &#xZZ; \ufffd \ufffd"},
+      {u"x<script type=\"t\">alert('<b>')</script>y", u"xy"},
       {u"x<SCRIPT>never closed", u"x"},
-      {u"x<style>p{}</style>y<scripts>z", u"x y z"},
+      {u"x <style>p{}</style>y <scripts>z", u"x y z"},
       {u"a < b > c", u"a < b > c"},
-      {u"a <b never closed", u"a <b never closed"},
-      {u"a<!-- <b> -->b", u"a b"},
+      {u"a <b never closed", u"a"},
+      {u"a <!-- <b> -->b", u"a b"},
       {u"tab\there\u0007bell\u00a0nbsp", u"tab here bell nbsp"},
       {u"", u""},
   };

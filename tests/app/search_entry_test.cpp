@@ -131,7 +131,8 @@ TEST(SearchEntry, ScriptedEntries) {
 
 // Exclusions typed over a project's documents refine the view's query; they
 // never clear the project. In the scope view the union of the scopes is the
-// query they join, as an exclusion made on the map does.
+// query they join, as an exclusion made on the map does. The typed words join
+// the network at once, also one no document holds.
 TEST(SearchEntry, ExclusionsOverDocumentsRefineTheView) {
   using TAction = std::function<void(TSessionFixture&)>;
   auto type = [](const char* text) {
@@ -144,7 +145,9 @@ TEST(SearchEntry, ExclusionsOverDocumentsRefineTheView) {
     const char* expected;
   } cases[] = {
       // The scopes "beta" and "beta alpha": their union weighs alpha 0.5.
-      {"TypedInTheScopeView", {scopeView, type("-gamma")}, "docs=2;k0=beta=1 alpha=0.5;k1=gamma=-10000;noquery=0;undo=1"},
+      // "zeta" is in no document.
+      {"TypedInTheScopeView", {scopeView, type("-gamma -zeta")},
+       "docs=2;k0=beta=1 alpha=0.5;k1=gamma=-10000 zeta=-10000;noquery=0;undo=1;outside="},
       // Nothing of the union is left to refine: the scope view, documents and
       // all.
       {"EveryQueryWordExcluded", {type("-beta -alpha")}, "docs=2;noquery=1;undo=1"},
@@ -179,10 +182,17 @@ TEST(SearchEntry, ExclusionsOverDocumentsRefineTheView) {
     }
     s.ContentMapReGenerate();  // the view's keys as the next rebuild keeps them
     f.view.RunAllQueued();
+    std::string outside;  // the step's keys without a word of the network
+    for (const int32_t kind : {kKindQuery, kKindExcluded}) {
+      for (const TControlKeyCell& cell : s.ContentMap.Steps().GetCurrent()[static_cast<size_t>(kind)]) {
+        if (s.IContextMS1.FindWordElement(cell.Key.Id) >= 0) continue;
+        outside += platform::Utf16ToUtf8(s.ContentMapGetKeyName(cell.Key.Id));
+      }
+    }
     const std::string summary = ";docs=" + std::to_string(s.Project.Documents.size()) + ";k0=" + test::KeysText(s, kKindQuery) +
                                 ";k1=" + test::KeysText(s, kKindExcluded) +
                                 ";noquery=" + std::to_string(s.ContentMap.NoQueryMode()) +
-                                ";undo=" + std::to_string(s.ContentMap.Steps().CanBack()) + ";";
+                                ";undo=" + std::to_string(s.ContentMap.Steps().CanBack()) + ";outside=" + outside + ";";
     std::istringstream fields(c.expected);
     for (std::string field; std::getline(fields, field, ';');) {
       EXPECT_NE(summary.find(";" + field + ";"), std::string::npos) << field << " in " << summary;

@@ -3,6 +3,8 @@
 // the hiding of a site's documents.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "app/connect_probe.h"
 #include "core/message_strings.h"
 #include "tests/app/session_fixture.h"
@@ -258,6 +260,21 @@ TEST(SearchRun, AFullRefreshPassesOverAScopeTheEngineRefuses) {
     EXPECT_TRUE(!s.SearchRunning() && s.Run.StopRequested && !f.view.busyCursor);
     EXPECT_EQ(test::KeysText(s, kKindQuery), "alpha=1");  // the step's own query again
   }
+}
+
+// An exception that leaves a search drops the map's work for the download
+// (it runs neither while the stack unwinds nor later), and the run ends.
+TEST(SearchRun, AnExceptionLeavingTheSearchDropsItsMapWork) {
+  TSessionFixture f(WritePages);
+  TKestruneSession& s = *f.session;
+  f.engine->results = {Item("http://a.example/1")};
+  TypeQuery(f, u"alpha");
+  f.engine->OnProgress = [](int32_t) { throw std::runtime_error("progress"); };
+  int32_t ran = 0;
+  EXPECT_THROW(s.Run.StartNewSearch([&ran] { ++ran; }), std::runtime_error);
+  EXPECT_EQ(ran, 0);
+  EXPECT_FALSE(s.Run.DuringDownload);
+  EXPECT_FALSE(s.SearchRunning());
 }
 
 // Each search brings its items; the documents are summed up as

@@ -561,7 +561,9 @@ TEST(WindowCommands, TellAFriendButton) {
     if (step.hover) b.ibitmap14MouseMove();
     EXPECT_EQ(b.MouseMoved(step.overButton, step.overPlate), step.hid) << step.what;
     EXPECT_EQ(b.Visible(), step.visible) << step.what;
-    if (step.hover) EXPECT_FALSE(b.Animating()) << step.what;
+    if (step.hover) {
+      EXPECT_FALSE(b.Animating()) << step.what;
+    }
   }
 }
 

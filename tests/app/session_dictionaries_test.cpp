@@ -199,7 +199,9 @@ TEST(SessionDictionaries, ADamagedDictionaryIsToldAndStaysOnUntilRepaired) {
       platform::SettingsStore store;
       ASSERT_TRUE(store.OpenKeyReadOnly(kSettingsKey));
       EXPECT_EQ(store.ValueExists("Dictionaries"), c.storedAfter != nullptr);
-      if (c.storedAfter) EXPECT_EQ(store.ReadString("Dictionaries"), c.storedAfter);
+      if (c.storedAfter) {
+        EXPECT_EQ(store.ReadString("Dictionaries"), c.storedAfter);
+      }
     }
 
     // Repaired: used again (or still off), and nothing is told.

@@ -743,6 +743,7 @@ TEST(SessionInvariants, ClickedTypedAndRefreshedQueriesReopenAsShown) {
       {"Russian names", {"search Ангара", "type байкала", "refresh", "click вытекает"}},
       {"a typed word no page holds, Undo, a typed phrase",
        {"search Queens", "type паруса", "undo", "type \"Flushing Meadows\""}},
+      {"a typed stop word, then Undo", {"search Queens", "type the", "undo"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

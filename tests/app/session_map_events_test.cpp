@@ -316,12 +316,16 @@ TEST(SessionSteps, UndoAndRedoAcrossASearchAndAStopWord) {
   s.RecountDocuments();
   s.ContentMapReGenerate();
   EXPECT_EQ(test::PageUrls(s), "http://d0/ http://d1/ http://d2/");
-  // A word made a stop word from the popup.
+  // A word made a stop word from the popup: the network relates it no more,
+  // as one built with it a stop word (a project saved now and opened).
+  const int32_t three = WordId(s, u"three");
+  const int32_t alpha = WordId(s, u"alpha");
+  ASSERT_GT(s.IContextMS1.GetRelationWeight(three, alpha), 0.0f);
   s.DrawAndEventMap1GroupSelect(1, 15, true, Keys(s, u"three"));
   s.pmAddToStopWordsClick();
-  const int32_t three = WordId(s, u"three");
   ASSERT_EQ(s.Project.StopWords, std::vector<std::u16string>{u"three"});
   EXPECT_TRUE(s.WordDictionary.GetWord(three)->GetFlags() & TWDWord::kFlagMark);
+  EXPECT_EQ(s.IContextMS1.GetRelationWeight(three, alpha), s.IContextMS1.GetRelationWeight(-1, -1));  // none
 
   s.BtnBackClick();  // the stop word goes
   EXPECT_TRUE(s.Project.StopWords.empty());

@@ -81,7 +81,9 @@ TEST(SessionOptionsHost, NewQueryAppliesTheSavedSetFromTheSecondWhileAsked) {
     EXPECT_EQ(s.Config.LinksToDownload, c.applied ? 250 : s.Config.LinksToDownload);
     EXPECT_EQ(s.Config.Settings.ExcludeWithContext, c.applied);
     EXPECT_EQ(f.view.trackBars, c.applied ? std::make_pair(55, 1) : std::make_pair(-1, -1));
-    if (c.applied) EXPECT_EQ(s.Config.MatchSetting, 1);
+    if (c.applied) {
+      EXPECT_EQ(s.Config.MatchSetting, 1);
+    }
     EXPECT_EQ(s.NewQuery.NewQueryCount, c.earlierNewQueries + 1);
   }
 }

@@ -113,7 +113,9 @@ TEST(SessionProjectFile, SaveQuestionAnswersDecideTheFlagAndTheCommand) {
     }
     EXPECT_EQ(p.s.SaveQuestion(c.at), c.aborts);
     EXPECT_EQ(p.f.view.saveQuestions, c.asked ? 1 : 0);
-    if (c.asked) EXPECT_EQ(p.f.view.saveDontAskShown, !c.askForSave);  // the box shows the setting
+    if (c.asked) {
+      EXPECT_EQ(p.f.view.saveDontAskShown, !c.askForSave);  // the box shows the setting
+    }
     EXPECT_EQ(p.s.ProjectFile.Modified, c.modifiedAfter);
     EXPECT_EQ(p.s.Config.Settings.askforsave, c.askForSaveAfter);
     EXPECT_EQ(platform::RegularFileExists(target), c.save == kSaved);
@@ -463,13 +465,17 @@ TEST(SessionProjectFile, AnOpenedProjectKeepsItsNoteAndAuthor) {
     SCOPED_TRACE(c.name);
     TProjectSession p(c.before == kNotOpened);
     p.s.Config.Settings.Author = u"Options Name";
-    if (c.before != kNotOpened) ASSERT_TRUE(p.s.OpenProject(author.dialogs.saveName));
+    if (c.before != kNotOpened) {
+      ASSERT_TRUE(p.s.OpenProject(author.dialogs.saveName));
+    }
     if (c.before == kOpenedThenNewQuery) {
       p.s.IBitmapButtonNewClick();
       p.AddQueryWord(u"alpha");
     }
     p.dialogs.saveName = p.File("again.kqp");
-    if (c.before == kOpenedAndSaved) ASSERT_TRUE(p.s.SaveProjectAs());
+    if (c.before == kOpenedAndSaved) {
+      ASSERT_TRUE(p.s.SaveProjectAs());
+    }
     ASSERT_TRUE(p.s.SaveProjectAs());
     const std::u16string query = MessageStrings.smSrch + u" \"alpha\" " + MessageStrings.smVia + u" Loopback";
     EXPECT_EQ(p.dialogs.saves.back().Note, c.offered.empty() ? query : c.offered);
@@ -707,7 +713,9 @@ TEST(SessionProjectFile, TheInterfaceLanguagesDictionaryIsOfferedOrActivated) {
     // A damaged file was told once, at the start, with its name.
     const bool damaged = c.dictionary == kDamaged || c.dictionary == kChecksum || c.dictionary == kOtherDamaged;
     EXPECT_EQ(f.boxes.size(), damaged ? 1u : 0u);
-    if (damaged && !f.boxes.empty()) EXPECT_NE(f.boxes[0].find("english.dws - "), std::string::npos) << f.boxes[0];
+    if (damaged && !f.boxes.empty()) {
+      EXPECT_NE(f.boxes[0].find("english.dws - "), std::string::npos) << f.boxes[0];
+    }
     EXPECT_EQ(settings.AskDownloadDictForLng, c.askDownloadAfter);
     EXPECT_EQ(settings.AskActivateDict, c.askActivateAfter);
     EXPECT_EQ(settings.AutoActivateDictForLng, c.autoActivateAfter);

@@ -20,21 +20,21 @@ TEST(SessionQueryBox, PlaceQueryBox) {
     TViewRect picture;  // left, top
     int32_t buttonLeft, buttonTop;
   } cases[] = {
-      // Box 200 x 24, BBtnSearch 80 wide, BBtnSearch2 120, the picture at
-      // (-9, -1) of the box.
+      // Box 200 x 24, BBtnSearch 80 wide, BBtnSearch2 160, the picture 352 x
+      // 48 at (-9, -1) of the box: box, picture and button stay on the map.
       {"inside", 100, 100, true, 800, {100, 100}, {91, 99}, 315, 99},
-      {"over the right edge", 600, 100, true, 800, {505, 100}, {496, 99}, 720, 99},
-      {"the wider second button", 600, 100, false, 800, {465, 100}, {456, 99}, 680, 99},
-      {"over the bottom", 100, 590, true, 800, {100, 576}, {91, 575}, 315, 575},
-      {"above the box's height snaps to the top", 100, 10, true, 800, {100, 0}, {91, -1}, 315, -1},
-      {"a map narrower than box and button", 50, 100, true, 200, {0, 100}, {-9, 99}, 215, 99},
+      {"over the right edge", 600, 100, true, 800, {457, 100}, {448, 99}, 672, 99},
+      {"the wider second button", 600, 100, false, 800, {425, 100}, {416, 99}, 640, 99},
+      {"over the bottom", 100, 590, true, 800, {100, 553}, {91, 552}, 315, 552},
+      {"above the box's height snaps to the top", 100, 10, true, 800, {100, 1}, {91, 0}, 315, 0},
+      {"a map narrower than box and button", 50, 100, true, 200, {9, 100}, {0, 99}, 224, 99},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TSessionFixture f;
     f.view.mapWidth = c.mapWidth;
     f.view.pictureOffset = {-9, -1};
-    f.view.Control(TMainControl::BBtnSearch2).Bounds = {0, 0, 120, 24};
+    f.view.Control(TMainControl::BBtnSearch2).Bounds = {0, 0, 160, 24};
     f.view.Control(TMainControl::querybitmap).Bounds = {0, 0, 352, 48};
     f.session->PlaceQueryBox(c.x, c.y, c.withSearchButton);
     const TViewRect box = f.view.Control(TMainControl::IComboBox1).Bounds;
@@ -93,7 +93,9 @@ TEST(SessionQueryBox, Suggestions) {
     f.view.Control(TMainControl::IComboBox1).Bounds = {40, 60, 200, 24};
     f.view.Control(TMainControl::IComboBox1).Visible = c.boxVisible;
     s.IComboBox1KeyUp('E');
-    if (*c.suggested) EXPECT_EQ(Joined(f.view.suggestions), c.suggested);
+    if (*c.suggested) {
+      EXPECT_EQ(Joined(f.view.suggestions), c.suggested);
+    }
     EXPECT_EQ(f.view.suggestions, s.Entry.Suggestions);
     EXPECT_EQ(f.view.Control(TMainControl::ListBox1).Visible, c.shown);
     EXPECT_EQ(f.view.Control(TMainControl::ListBox1).Bounds, (TViewRect{40, 84, 200, c.rows * 13}));

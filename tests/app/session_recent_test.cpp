@@ -49,7 +49,9 @@ TEST(SessionRecent, RecentListsAndTheirBlocks) {
                 0u) << block;
       EXPECT_NE(block.find(c.inBlock), std::string::npos) << block;
     }
-    if (c.notInBlock) EXPECT_EQ(block.find(c.notInBlock), std::string::npos) << block;
+    if (c.notInBlock) {
+      EXPECT_EQ(block.find(c.notInBlock), std::string::npos) << block;
+    }
   }
 }
 

@@ -1,25 +1,30 @@
-// The word map over real documentation, as a new user meets it: for a dozen
-// queries in English and a dozen in Russian the loopback engine answers with
-// the paragraphs of Debian's manuals that hold the query's word, and the
-// session, over the dictionaries and stop lists the program ships, draws its
-// map. Counted over each language's maps:
+// The word map over real texts, as a new user meets it: for the queries of
+// tests/app/subject_maps_queries.txt, in five languages and on several
+// subjects (computing manuals, history, a strategy game's help, sayings), the
+// loopback engine answers with the paragraphs of the collection that hold the
+// query's word, and the session, over the dictionaries and stop lists the
+// program ships, draws its map. Counted over each collection's maps:
 //   - general words: map words that are, or are forms of, a word of
 //     tests/app/general_words.txt (pronouns, auxiliary, modal and light verbs,
-//     generic adjectives, adverbs, numerals, generic nouns): at most 15 %;
+//     generic adjectives, adverbs, numerals, generic nouns);
 //   - forms of one word shown apart: two keys of one map whose texts share a
-//     lemma (WordNet's morphy for English, Hunspell's stems for Russian,
+//     lemma (WordNet's morphy for English, Hunspell's stems for the others,
 //     independent of our dictionaries), where neither is a word of its own
 //     beside that lemma (an English noun WordNet lists, such as "building"
-//     beside "build"): none; words our dictionaries do not know (the parser
-//     adds them as they stand, "nmu" and "nmus") are counted apart;
+//     beside "build"); words our dictionaries do not know (the parser adds
+//     them as they stand, "nmu" and "nmus") are counted apart;
+//   - inflected words: keys whose dictionary word is itself an inflected form
+//     (the judge's lemma differs from it) of a word our dictionaries hold;
 //   - two words joined that are not one: a key that the pages' tokens of two
 //     texts with no lemma in common read as (a derivation read as a form,
-//     "removing" as "move"): none.
-// The table of every map is printed.
+//     "removing" as "move").
+// Each collection's maps stay within its "holds" line; the table of every map
+// is printed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,42 +44,80 @@ using platform::Utf16ToUtf8;
 using platform::Utf8ToUtf16;
 using test::TManualEngine;
 
-constexpr double kMaxGeneralShare = 15.0;  // per cent of a language's map words
 constexpr int kLinks = 50;
 
 struct TQuery {
-  const char* text;
-  std::vector<const char*> prefixes;  // the words the engine matches, by their beginning
+  std::string text;
+  std::vector<std::string> prefixes;  // the words the engine matches, by their beginning
 };
 
-const TQuery kEnglish[] = {
-    {"package", {"package"}}, {"maintainer", {"maintainer"}}, {"bug", {"bug"}},         {"upload", {"upload"}},
-    {"source", {"source"}},   {"build", {"build"}},           {"archive", {"archive"}}, {"release", {"release"}},
-    {"library", {"librar"}},  {"patch", {"patch"}},           {"kernel", {"kernel"}},   {"network", {"network"}},
-    {"user", {"user"}},
+struct TLimits {
+  double general = 0;
+  size_t apart = 0, inflected = 0, joined = 0;
 };
 
-const TQuery kRussian[] = {
-    {"пакет", {"пакет"}},
-    {"сопровождающий", {"сопровождающ"}},
-    {"ошибка", {"ошибк"}},
-    {"архив", {"архив"}},
-    {"выпуск", {"выпуск"}},
-    {"библиотека", {"библиотек"}},
-    {"заплата", {"заплат"}},
-    {"ядро", {"ядр"}},
-    {"пользователь", {"пользовател"}},
-    {"сеть", {"сеть", "сети", "сетью", "сетей", "сетям", "сетями", "сетях"}},
-    {"сборка", {"сборк"}},
-    {"файл", {"файл"}},
+struct TSection {
+  std::string language, collection;  // "de", "de history"
+  TLimits holds;
+  std::vector<TQuery> queries;
 };
 
-// The lemmas of a lower-case word by the language's judge.
+std::vector<TSection> ReadSections(const std::string& path) {
+  std::vector<TSection> sections;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream fields(line);
+    std::string first;
+    if (!(fields >> first)) continue;
+    if (first.front() == '[') {
+      std::string subject;
+      fields >> subject;
+      if (!subject.empty() && subject.back() == ']') subject.pop_back();
+      sections.push_back({first.substr(1), first.substr(1) + " " + subject, {}, {}});
+    } else if (!sections.empty() && first == "holds") {
+      TLimits& holds = sections.back().holds;
+      std::string name;
+      fields >> name >> holds.general >> name >> holds.apart >> name >> holds.inflected >> name >> holds.joined;
+    } else if (!sections.empty()) {
+      TQuery query{first, {}};
+      std::string prefix;
+      while (fields >> prefix) query.prefixes.push_back(prefix);
+      if (query.prefixes.empty()) query.prefixes.push_back(first);
+      sections.back().queries.push_back(query);
+    }
+  }
+  return sections;
+}
+
+std::string Lower(const std::string& text) { return Utf16ToUtf8(platform::WideLowerCase(Utf8ToUtf16(text))); }
+
+// The language a word is judged in: that of the dictionary that holds it (an
+// English word in a French manual is English), else the collection's.
+std::string LanguageOf(const TWDWord* word, const std::string& collection) {
+  static const std::map<int16_t, std::string> kLanguages = {{9, "en"}, {25, "ru"}, {7, "de"}, {12, "fr"}, {16, "it"}};
+  const auto it = word != nullptr ? kLanguages.find(word->GetDictionaryID()) : kLanguages.end();
+  return it != kLanguages.end() ? it->second : collection;
+}
+
+// The lemmas of a word by the language's judge.
 class TJudge {
  public:
-  TJudge() : wordNet_(KESTRUNE_WORDNET_DIR), russian_(KESTRUNE_HUNSPELL_DIR) {}
+  TJudge() : wordNet_(KESTRUNE_WORDNET_DIR) {
+    for (const auto& [language, name] : {std::pair{"ru", "ru_RU"}, {"de", "de_DE"}, {"fr", "fr"}, {"it", "it_IT"}}) {
+      stems_.emplace(language, std::make_unique<test::THunspellStems>(KESTRUNE_HUNSPELL_DIR, name));
+    }
+  }
   std::set<std::string> Lemmas(const std::string& language, const std::string& word) const {
-    return language == "en" ? wordNet_.Of(word) : russian_.Of(word);
+    return language == "en" ? wordNet_.Of(Lower(word)) : stems_.at(language)->Of(word);
+  }
+  // The lemmas of a word the judge knows as an inflected form; empty when it
+  // is a lemma or unknown.
+  std::set<std::string> InflectedOf(const std::string& language, const std::string& word) const {
+    const std::set<std::string> lemmas =
+        language == "en" ? wordNet_.Of(Lower(word)) : stems_.at(language)->Known(word);
+    return lemmas.count(Lower(word)) ? std::set<std::string>() : lemmas;
   }
   bool Ready() const { return wordNet_.Loaded(); }
   // True when the text is a word of its own beside the lemma it shares with
@@ -85,7 +128,7 @@ class TJudge {
 
  private:
   test::TWordNetLemmas wordNet_;
-  test::TRussianStems russian_;
+  std::map<std::string, std::unique_ptr<test::THunspellStems>> stems_;
 };
 
 bool Share(const std::set<std::string>& a, const std::set<std::string>& b) {
@@ -101,9 +144,44 @@ std::set<std::string> Shared(const std::set<std::string>& a, const std::set<std:
 }
 
 struct TTotals {
-  size_t maps = 0, words = 0, general = 0, apart = 0, joined = 0, unknownApart = 0;
+  size_t maps = 0, words = 0, general = 0, apart = 0, inflected = 0, joined = 0, unknownApart = 0;
   double GeneralShare() const { return words == 0 ? 0.0 : 100.0 * static_cast<double>(general) / words; }
 };
+
+// The pages' tokens per word, as the joint parse read them.
+std::map<int32_t, std::set<std::string>> TokensOf(TKestruneSession& s) {
+  std::map<int32_t, std::set<std::string>> tokensOf;
+  const TParsingText& parse = s.TextParsing.ParsingText();
+  const int32_t documents = static_cast<int32_t>(s.Project.Documents.size());
+  if (parse.ParagraphCount != 3 * documents + 1) return tokensOf;
+  for (int32_t p = 0; p < 3 * documents; p += 3) {
+    for (int32_t part = p; part < p + 2; ++part) {  // the title and the snippet
+      const TParsingParagraph& paragraph = parse.Paragraph(part);
+      for (int32_t i = 0; i < paragraph.SentenceCount; ++i) {
+        const TParsingSentence& sentence = parse.Sentence(paragraph.FirstSentence + i);
+        for (int32_t w = 0; w < sentence.WordCount; ++w) {
+          const TParsingWord& word = parse.Word(sentence.FirstWord + w);
+          if (word.WordId < 0 || word.WordId >= TPhraseWordDictionary::kPhraseBase) continue;
+          if (TWDWord* record = s.WordDictionary.GetWord(word.WordId)) {
+            tokensOf[word.WordId].insert(Utf16ToUtf8(record->GetForm(word.Form)));
+          }
+        }
+      }
+    }
+  }
+  return tokensOf;
+}
+
+// True when the loaded dictionaries hold a word whose own text is the lemma.
+bool DictionaryHolds(TKestruneSession& s, const std::string& lemma) {
+  TWordVariants list;
+  TAffixIndexes scratch;
+  s.WordDictionary.Search(Utf8ToUtf16(lemma), list, 0, scratch);
+  return std::any_of(list.begin(), list.end(), [&](const TWordVariant& v) {
+    const TWDWord* word = s.WordDictionary.GetWord(v.WordIndex);
+    return word != nullptr && word->GetDictionaryID() != 0 && Lower(Utf16ToUtf8(word->GetText())) == lemma;
+  });
+}
 
 class SessionSubjectMaps : public ::testing::Test {
  protected:
@@ -115,11 +193,17 @@ class SessionSubjectMaps : public ::testing::Test {
 TEST_F(SessionSubjectMaps, MapsShowTheSubjectNotTheLanguage) {
   const TJudge judge;
   ASSERT_TRUE(judge.Ready()) << "WordNet is missing in " << KESTRUNE_WORDNET_DIR;
+  const std::vector<TSection> sections =
+      ReadSections(std::string(KESTRUNE_SOURCE_DIR) + "/tests/app/subject_maps_queries.txt");
+  ASSERT_GE(sections.size(), 15u);
+  std::vector<std::string> collections;
+  for (const TSection& section : sections) collections.push_back(section.collection);
   test::TLoopbackSearch t(std::chrono::milliseconds(0), test::CopyShippedDictionaries);
   ASSERT_TRUE(t.created);
-  TManualEngine engine(t.server, t.server.Url(""));
-  ASSERT_GT(engine.Items("en"), 1000u) << "the English manuals are missing (scripts/install-deps.sh test)";
-  ASSERT_GT(engine.Items("ru"), 1000u) << "the Russian manuals are missing (scripts/install-deps.sh test)";
+  TManualEngine engine(t.server, t.server.Url(""), collections);
+  for (const std::string& collection : collections) {
+    ASSERT_GT(engine.Items(collection), 300u) << collection << ": the texts are missing (scripts/install-deps.sh test)";
+  }
   TKestruneSession& s = *t.session;
   s.Config.LinksToDownload = kLinks;
   s.Config.Settings.askforsave = false;
@@ -127,62 +211,44 @@ TEST_F(SessionSubjectMaps, MapsShowTheSubjectNotTheLanguage) {
   std::ostringstream table;
   std::map<std::string, TTotals> totals;
   int asked = 0;
-  auto run = [&](const std::string& language, const TQuery& query) {
+  auto run = [&](const TSection& section, const TQuery& query) {
+    const std::string& language = section.language;
     if (asked++ > 0) {
       s.IBitmapButtonNewClick();
       t.view.RunPosted();
     }
     std::vector<std::u16string> prefixes;
-    for (const char* p : query.prefixes) prefixes.push_back(Utf8ToUtf16(p));
-    engine.Match(language, prefixes);
+    for (const std::string& p : query.prefixes) prefixes.push_back(Utf8ToUtf16(p));
+    engine.Match(section.collection, prefixes);
     t.Search(Utf8ToUtf16(query.text));
     const std::set<std::string> general =
         test::GeneralWords(std::string(KESTRUNE_SOURCE_DIR) + "/tests/app/general_words.txt", language);
-
-    // The pages' tokens per word, as the joint parse read them.
-    std::map<int32_t, std::set<std::string>> tokensOf;
-    const TParsingText& parse = s.TextParsing.ParsingText();
-    const int32_t documents = static_cast<int32_t>(s.Project.Documents.size());
-    if (parse.ParagraphCount == 3 * documents + 1) {
-      for (int32_t p = 0; p < 3 * documents; p += 3) {
-        for (int32_t part = p; part < p + 2; ++part) {  // the title and the snippet
-          const TParsingParagraph& paragraph = parse.Paragraph(part);
-          for (int32_t i = 0; i < paragraph.SentenceCount; ++i) {
-            const TParsingSentence& sentence = parse.Sentence(paragraph.FirstSentence + i);
-            for (int32_t w = 0; w < sentence.WordCount; ++w) {
-              const TParsingWord& word = parse.Word(sentence.FirstWord + w);
-              if (word.WordId < 0 || word.WordId >= TPhraseWordDictionary::kPhraseBase) continue;
-              if (TWDWord* record = s.WordDictionary.GetWord(word.WordId)) {
-                tokensOf[word.WordId].insert(Utf16ToUtf8(record->GetForm(word.Form)));
-              }
-            }
-          }
-        }
-      }
-    }
+    std::map<int32_t, std::set<std::string>> tokensOf = TokensOf(s);
 
     std::vector<std::pair<std::string, int32_t>> words;  // text, id
     std::vector<bool> known;  // a word of the loaded dictionaries
+    std::vector<std::string> languages;
     for (const TKey& key : s.ContentMap.Keys()) {
       if ((key.Flags & (KF_QUERY | KF_HIDDEN)) != 0) continue;
       words.emplace_back(Utf16ToUtf8(key.Name), key.Id);
       const TWDWord* word = s.WordDictionary.GetWord(key.Id);
       known.push_back(word != nullptr && word->GetDictionaryID() != 0);
+      languages.push_back(LanguageOf(word, language));
     }
     std::vector<std::set<std::string>> lemmas;
-    for (const auto& [text, id] : words) lemmas.push_back(judge.Lemmas(language, text));
-    std::string shown, apart, joined, unknownApart;
-    size_t generalCount = 0, apartCount = 0, joinedCount = 0, unknownApartCount = 0;
+    for (size_t i = 0; i < words.size(); ++i) lemmas.push_back(judge.Lemmas(languages[i], words[i].first));
+    std::string shown, apart, inflected, joined, unknownApart;
+    size_t generalCount = 0, apartCount = 0, inflectedCount = 0, joinedCount = 0, unknownApartCount = 0;
     for (size_t i = 0; i < words.size(); ++i) {
       std::set<std::string> all = lemmas[i];
-      all.insert(words[i].first);
+      all.insert(Lower(words[i].first));
       const bool isGeneral = std::any_of(all.begin(), all.end(), [&](const std::string& l) { return general.count(l); });
       generalCount += isGeneral ? 1 : 0;
       shown += (shown.empty() ? "" : " ") + std::string(isGeneral ? "*" : "") + words[i].first;
       for (size_t j = i + 1; j < words.size(); ++j) {
         const std::set<std::string> shared = Shared(lemmas[i], lemmas[j]);
-        if (shared.empty() || judge.OwnWord(language, words[i].first, shared) ||
-            judge.OwnWord(language, words[j].first, shared)) {
+        if (shared.empty() || judge.OwnWord(languages[i], words[i].first, shared) ||
+            judge.OwnWord(languages[j], words[j].first, shared)) {
           continue;
         }
         const std::string pair = " " + words[i].first + "/" + words[j].first;
@@ -194,10 +260,21 @@ TEST_F(SessionSubjectMaps, MapsShowTheSubjectNotTheLanguage) {
           unknownApart += pair;
         }
       }
+      // The word the key stands for, when it is a form of a dictionary word.
+      if (const TWDWord* word = s.WordDictionary.GetWord(words[i].second)) {
+        const std::string head = Utf16ToUtf8(word->GetText());
+        for (const std::string& lemma : judge.InflectedOf(languages[i], head)) {
+          if (DictionaryHolds(s, lemma)) {
+            ++inflectedCount;
+            inflected += " " + head + "(" + lemma + ")";
+            break;
+          }
+        }
+      }
       // The texts the key stands for on the pages.
       const std::set<std::string>& texts = tokensOf[words[i].second];
       std::vector<std::pair<std::string, std::set<std::string>>> read;
-      for (const std::string& text : texts) read.emplace_back(text, judge.Lemmas(language, text));
+      for (const std::string& text : texts) read.emplace_back(text, judge.Lemmas(languages[i], text));
       bool wrong = false;
       for (size_t a = 0; a < read.size() && !wrong; ++a) {
         for (size_t b = a + 1; b < read.size() && !wrong; ++b) {
@@ -209,39 +286,83 @@ TEST_F(SessionSubjectMaps, MapsShowTheSubjectNotTheLanguage) {
       }
       joinedCount += wrong ? 1 : 0;
     }
-    TTotals& total = totals[language];
+    TTotals& total = totals[section.collection];
     ++total.maps;
     total.words += words.size();
     total.general += generalCount;
     total.apart += apartCount;
+    total.inflected += inflectedCount;
     total.joined += joinedCount;
     total.unknownApart += unknownApartCount;
-    char head[200];
-    std::snprintf(head, sizeof head, "%-16s pages %2zu  map %2zu  general %2zu  apart %zu  joined %zu",
-                  query.text, s.Project.Documents.size(), words.size(), generalCount, apartCount, joinedCount);
+    char head[300];
+    std::snprintf(head, sizeof head, "%-12s %-16s pages %2zu  map %2zu  general %2zu  apart %zu  inflected %zu  joined %zu",
+                  section.collection.c_str(), query.text.c_str(), s.Project.Documents.size(), words.size(),
+                  generalCount, apartCount, inflectedCount, joinedCount);
     table << head << "\n    " << shown << "\n";
     if (!apart.empty()) table << "    forms apart:" << apart << "\n";
     if (!unknownApart.empty()) table << "    forms of words no dictionary knows apart:" << unknownApart << "\n";
+    if (!inflected.empty()) table << "    inflected:" << inflected << "\n";
     if (!joined.empty()) table << "    joined:" << joined << "\n";
   };
-  for (const TQuery& q : kEnglish) run("en", q);
-  for (const TQuery& q : kRussian) run("ru", q);
+  for (const TSection& section : sections) {
+    for (const TQuery& query : section.queries) run(section, query);
+  }
 
-  for (const auto& [language, total] : totals) {
-    char line[200];
+  for (const TSection& section : sections) {
+    const TTotals& total = totals[section.collection];
+    char line[300];
     std::snprintf(line, sizeof line,
-                  "%s: %zu maps, %zu map words, general %zu (%.1f%%), forms of one word apart %zu, "
+                  "%-12s %zu maps, %zu map words, general %zu (%.1f%%), forms of one word apart %zu, inflected %zu, "
                   "keys joining two words %zu (forms of unknown words apart %zu)\n",
-                  language.c_str(), total.maps, total.words, total.general, total.GeneralShare(), total.apart,
-                  total.joined, total.unknownApart);
+                  section.collection.c_str(), total.maps, total.words, total.general, total.GeneralShare(), total.apart,
+                  total.inflected, total.joined, total.unknownApart);
     table << line;
   }
   std::printf("%s", table.str().c_str());
-  for (const auto& [language, total] : totals) {
-    EXPECT_GT(total.words, 10 * total.maps) << language << ": the maps are nearly empty (the table above)";
-    EXPECT_LE(total.GeneralShare(), kMaxGeneralShare) << language << ": general words (the table above)";
-    EXPECT_EQ(total.apart, 0u) << language << ": forms of one word apart (the table above)";
-    EXPECT_EQ(total.joined, 0u) << language << ": keys joining two words (the table above)";
+  for (const TSection& section : sections) {
+    const TTotals& total = totals[section.collection];
+    const std::string& name = section.collection;
+    EXPECT_GT(total.words, 10 * total.maps) << name << ": the maps are nearly empty (the table above)";
+    EXPECT_LE(total.GeneralShare(), section.holds.general) << name << ": general words (the table above)";
+    EXPECT_LE(total.apart, section.holds.apart) << name << ": forms of one word apart (the table above)";
+    EXPECT_LE(total.inflected, section.holds.inflected) << name << ": inflected words drawn (the table above)";
+    EXPECT_LE(total.joined, section.holds.joined) << name << ": keys joining two words (the table above)";
+  }
+}
+
+// A German noun keeps the capital its source writes it with wherever a word
+// is shown: the query typed (in either case), the map's keys (a compound read
+// from its parts too) and the name the project is offered; an English word
+// stays as it is.
+TEST_F(SessionSubjectMaps, AGermanNounKeepsItsCapital) {
+  test::TLoopbackSearch t(std::chrono::milliseconds(0), test::CopyShippedDictionaries);
+  ASSERT_TRUE(t.created);
+  TManualEngine engine(t.server, t.server.Url(""), {"de", "en"});
+  TKestruneSession& s = *t.session;
+  s.Config.LinksToDownload = kLinks;
+  s.Config.Settings.askforsave = false;
+  const struct {
+    const char* collection;
+    const char16_t* typed;
+    const char16_t* shown;
+  } cases[] = {{"de", u"Netzwerk", u"Netzwerk"}, {"de", u"paket", u"Paket"}, {"en", u"network", u"network"}};
+  for (const auto& c : cases) {
+    s.IBitmapButtonNewClick();
+    t.view.RunPosted();
+    engine.Match(c.collection, {platform::WideLowerCase(c.typed)});
+    t.Search(c.typed);
+    EXPECT_EQ(s.GetQueryText(), c.shown);
+    EXPECT_EQ(s.ProjectDefaultName(), std::u16string(c.shown) + u" (Loopback)");
+    size_t capitals = 0, keys = 0;
+    for (const TKey& key : s.ContentMap.Keys()) {
+      if ((key.Flags & (KF_QUERY | KF_HIDDEN)) != 0) continue;
+      ++keys;
+      capitals += !key.Name.empty() && key.Name[0] != platform::WideLowerCase(key.Name.substr(0, 1))[0] ? 1 : 0;
+    }
+    EXPECT_GT(keys, 5u);
+    if (std::string(c.collection) == "de") {
+      EXPECT_GT(capitals, 0u) << Utf16ToUtf8(c.typed);
+    }
   }
 }
 

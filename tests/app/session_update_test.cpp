@@ -113,7 +113,7 @@ TEST(SessionUpdate, TheNewsBlockAndTheUpdateFormReadATextAlike) {
   } cases[] = {
       {"<b>Faster</b> maps &amp; fixes", u"Faster maps & fixes"},
       {"Tea &amp;amp; biscuits", u"Tea &amp; biscuits"},
-      {"a<script>alert(1)</script>b<br>c &lt;i&gt;", u"a b c <i>"},
+      {"a<script>alert(1)</script>b<br>c &lt;i&gt;", u"ab c <i>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -482,7 +482,9 @@ TEST_F(SessionWordForms, AWordTextTakesOnePlaceOnTheMap) {
     const std::string readings = w.Readings(c.text);
     EXPECT_EQ(w.KeysNamed(c.text), 1u) << readings;
     for (const TKey& key : s.ContentMap.Keys()) {
-      if (key.Name == c.text) EXPECT_EQ(key.Id, shown) << readings;
+      if (key.Name == c.text) {
+        EXPECT_EQ(key.Id, shown) << readings;
+      }
     }
 
     // A click on every other record of the text: nothing changes, nothing is

@@ -1,13 +1,20 @@
-// Real documentation as result items, and the judges of the subject-map
-// tests: the plain-text editions of three manuals that Debian ships in English
-// and Russian (developers-reference, maint-guide, debian-faq and their -ru
-// packages, which scripts/install-deps.sh installs for the tests), cut into
-// paragraphs that stand as the items a search engine answers with; WordNet's
-// lemmas of an English word (its exception lists and detachment rules, as
-// WordNet's own morphy finds them) and Hunspell's stems of a Russian word
-// (libhunspell over ru_RU), which tell, independently of our dictionaries,
-// which words are forms of one word; and the list of general words kept in
-// tests/app/general_words.txt.
+// Real texts as result items, and the judges of the subject-map tests.
+// Collections ("en computing", "de history", ...; a language alone names its
+// computing manuals), each a set of paragraphs that stand as the items a
+// search engine answers with, all from Debian's packages under free licences
+// (scripts/install-deps.sh installs them for the tests):
+//   - computing: the plain-text editions of three manuals in each language
+//     (developers-reference, maint-guide, debian-faq and their -ru, -de, -fr,
+//     -it packages; GPL-2+);
+//   - history: the legends of the nations of Freeciv (freeciv-data's message
+//     catalogues, GPL-2+: the English originals and their translations);
+//   - game: the help texts of Freeciv (the same package);
+//   - sayings: the Italian fortune files (fortunes-it, public domain).
+// The judges tell, independently of our dictionaries, which words are forms
+// of one word: WordNet's lemmas of an English word (its exception lists and
+// detachment rules, as WordNet's own morphy finds them) and Hunspell's stems
+// (libhunspell over ru_RU, de_DE, fr, it_IT); the list of general words is
+// kept in tests/app/general_words.txt.
 #pragma once
 
 #include <hunspell/hunspell.hxx>
@@ -15,6 +22,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -27,6 +36,7 @@
 
 #include "platform/text.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/message_catalogue.h"
 #include "tests/support/result_pages.h"
 
 namespace kestrune::test {
@@ -42,8 +52,13 @@ inline std::string ReadGzipFile(const std::string& path) {
   return out;
 }
 
-// The manuals of a language ("en" or "ru"), as Debian installs them.
+// The manuals of a language, as Debian installs them.
 inline std::vector<std::string> ManualFiles(const std::string& language) {
+  if (language == "de" || language == "fr" || language == "it") {
+    return {"/usr/share/developers-reference/" + language + "/developers-reference.txt.gz",
+            "/usr/share/doc/maint-guide-" + language + "/maint-guide." + language + ".txt.gz",
+            "/usr/share/doc/debian/FAQ/debian-faq." + language + ".txt.gz"};
+  }
   if (language == "ru") {
     return {"/usr/share/developers-reference/ru/developers-reference.txt.gz",
             "/usr/share/doc/maint-guide-ru/maint-guide.ru.txt.gz", "/usr/share/doc/debian/FAQ/debian-faq.ru.txt.gz"};
@@ -68,62 +83,107 @@ inline std::string EscapeHtml(std::string_view text) {
   return out;
 }
 
-// The paragraphs of the manuals that read as prose (eight words or more, most
-// characters letters), each an item: its first words the title, the
+inline bool IsLetter(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
+         (c >= 0x400 && c <= 0x4FF);
+}
+
+// A paragraph that reads as prose (eight words or more, most characters
+// letters) as an item of the collection: its first words the title, the
 // paragraph (at most about 300 characters, cut at a blank) the snippet.
+inline void AddParagraphItem(std::u16string text, const std::string& folder, const std::string& urlBase,
+                             std::vector<TManualItem>& items) {
+  // Bullets and list marks before the words.
+  size_t start = 0;
+  while (start < text.size() && (text[start] == u' ' || text[start] == u'*' || text[start] == u'+' ||
+                                 (text[start] == u'o' && start + 1 < text.size() && text[start + 1] == u' '))) {
+    ++start;
+  }
+  text = text.substr(start);
+  size_t letters = 0, words = 1;
+  for (char16_t c : text) {
+    if (c == u' ') ++words;
+    if (IsLetter(c)) ++letters;
+  }
+  if (words < 8 || letters * 10 < text.size() * 7) return;
+  if (text.size() > 300) {
+    const size_t blank = text.rfind(u' ', 300);
+    text = text.substr(0, blank == std::u16string::npos ? 300 : blank);
+  }
+  std::u16string title;
+  size_t taken = 0, at = 0;
+  while (at < text.size() && taken < 8) {
+    const size_t blank = text.find(u' ', at);
+    const size_t end = blank == std::u16string::npos ? text.size() : blank;
+    title += (title.empty() ? u"" : u" ") + text.substr(at, end - at);
+    ++taken;
+    at = end + 1;
+  }
+  TManualItem item;
+  item.item = {urlBase + "/" + folder + "/p" + std::to_string(items.size() + 1) + ".html",
+               EscapeHtml(platform::Utf16ToUtf8(title)), EscapeHtml(platform::Utf16ToUtf8(text))};
+  item.lower = platform::WideLowerCase(title + u" " + text);
+  items.push_back(std::move(item));
+}
+
+// The paragraphs of a plain text (blank lines between them), their lines
+// joined.
+inline void AddTextParagraphs(const std::string& bytes, const std::string& folder, const std::string& urlBase,
+                              std::vector<TManualItem>& items) {
+  std::istringstream lines(bytes);
+  std::string line, paragraph;
+  auto flush = [&] {
+    AddParagraphItem(platform::Utf8ToUtf16(paragraph), folder, urlBase, items);
+    paragraph.clear();
+  };
+  while (std::getline(lines, line)) {
+    size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line == "%") {  // a fortune file's separator ends one too
+      if (!paragraph.empty()) flush();
+      continue;
+    }
+    std::string trimmed = line.substr(first);
+    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\r')) trimmed.pop_back();
+    if (!paragraph.empty()) paragraph += ' ';
+    paragraph += trimmed;
+  }
+  if (!paragraph.empty()) flush();
+}
+
+// The manuals' paragraphs, each an item.
 inline std::vector<TManualItem> ManualItems(const std::string& language, const std::string& urlBase) {
   std::vector<TManualItem> items;
-  int n = 0;
-  for (const std::string& file : ManualFiles(language)) {
-    std::istringstream lines(ReadGzipFile(file));
-    std::string line, paragraph;
-    auto flush = [&] {
-      std::u16string text = platform::Utf8ToUtf16(paragraph);
-      paragraph.clear();
-      // Bullets and list marks before the words.
-      size_t start = 0;
-      while (start < text.size() && (text[start] == u' ' || text[start] == u'*' || text[start] == u'+' ||
-                                     (text[start] == u'o' && start + 1 < text.size() && text[start + 1] == u' '))) {
-        ++start;
-      }
-      text = text.substr(start);
-      size_t letters = 0, words = 1;
-      for (char16_t c : text) {
-        if (c == u' ') ++words;
-        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0x400 && c <= 0x4FF)) ++letters;
-      }
-      if (words < 8 || letters * 10 < text.size() * 7) return;
-      if (text.size() > 300) {
-        const size_t blank = text.rfind(u' ', 300);
-        text = text.substr(0, blank == std::u16string::npos ? 300 : blank);
-      }
-      std::u16string title;
-      size_t taken = 0, at = 0;
-      while (at < text.size() && taken < 8) {
-        const size_t blank = text.find(u' ', at);
-        const size_t end = blank == std::u16string::npos ? text.size() : blank;
-        title += (title.empty() ? u"" : u" ") + text.substr(at, end - at);
-        ++taken;
-        at = end + 1;
-      }
-      TManualItem item;
-      item.item = {urlBase + "/" + language + "/p" + std::to_string(++n) + ".html",
-                   EscapeHtml(platform::Utf16ToUtf8(title)), EscapeHtml(platform::Utf16ToUtf8(text))};
-      item.lower = platform::WideLowerCase(title + u" " + text);
-      items.push_back(std::move(item));
-    };
-    while (std::getline(lines, line)) {
-      size_t first = line.find_first_not_of(" \t\r");
-      if (first == std::string::npos) {
-        if (!paragraph.empty()) flush();
-        continue;
-      }
-      std::string trimmed = line.substr(first);
-      while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\r')) trimmed.pop_back();
-      if (!paragraph.empty()) paragraph += ' ';
-      paragraph += trimmed;
+  for (const std::string& file : ManualFiles(language)) AddTextParagraphs(ReadGzipFile(file), language, urlBase, items);
+  return items;
+}
+
+// The items of a collection: "xx" or "xx computing" (the manuals), "xx
+// history" and "xx game" (Freeciv's catalogues, the English originals taken
+// from the French catalogue), "it sayings" (the Italian fortune files).
+inline std::vector<TManualItem> CollectionItems(const std::string& name, const std::string& urlBase) {
+  const std::string language = name.substr(0, 2);
+  const std::string subject = name.size() > 3 ? name.substr(3) : "computing";
+  if (subject == "computing") return ManualItems(language, urlBase);
+  const std::string folder = language + "-" + subject;
+  std::vector<TManualItem> items;
+  if (subject == "history" || subject == "game") {
+    const std::string catalogue = "/usr/share/locale/" + (language == "en" ? std::string("fr") : language) +
+                                  "/LC_MESSAGES/freeciv-" + (subject == "game" ? "core" : "nations") + ".mo";
+    for (const std::string& text : CatalogueMessages(catalogue, language == "en")) {
+      AddParagraphItem(platform::Utf8ToUtf16(text), folder, urlBase, items);
     }
-    if (!paragraph.empty()) flush();
+  } else if (subject == "sayings") {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/share/games/fortunes/" + language, error)) {
+      if (entry.path().extension() == ".u8") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+      std::ifstream in(file, std::ios::binary);
+      AddTextParagraphs(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), folder,
+                        urlBase, items);
+    }
   }
   return items;
 }
@@ -133,8 +193,7 @@ inline bool HasWordStarting(std::u16string_view text, std::u16string_view prefix
   for (size_t at = text.find(prefix); at != std::u16string_view::npos; at = text.find(prefix, at + 1)) {
     if (at == 0) return true;
     const char16_t before = text[at - 1];
-    const bool letter = (before >= u'a' && before <= u'z') || (before >= 0x400 && before <= 0x4FF);
-    if (!letter) return true;
+    if (!IsLetter(before)) return true;
   }
   return false;
 }
@@ -207,30 +266,82 @@ class TWordNetLemmas {
   bool loaded_ = false;
 };
 
-// The stems Hunspell's ru_RU gives a Russian word, joined with the forms that
-// ru_RU writes as entries of their own (the nouns in -мя: "имени", "имена",
-// "имён" are forms of "имя"; the pronouns declined as adjectives: "вашего" of
-// "ваш", "это" of "этот"); the word alone when Hunspell knows no stem.
-class TRussianStems {
+// The stems Hunspell gives a word, in lower case with "ё" read as "е" (a
+// German word in lower case is also looked up with a capital, as German writes
+// its nouns; a word of another language when it has no stem in lower case), or
+// the word alone when Hunspell knows no stem. Of Russian, joined with the forms
+// that ru_RU writes as entries of their own (the nouns in -мя: "имени",
+// "имена", "имён" are forms of "имя"; the pronouns declined as adjectives:
+// "вашего" of "ваш", "это" of "этот"; the irregular and suppletive forms:
+// "люди" of "человек", "захочу" of "захотеть").
+class THunspellStems {
  public:
-  explicit TRussianStems(const std::string& hunspellFolder)
-      : hunspell_(std::make_unique<Hunspell>((hunspellFolder + "/ru_RU.aff").c_str(),
-                                             (hunspellFolder + "/ru_RU.dic").c_str())) {}
+  THunspellStems(const std::string& hunspellFolder, const std::string& name)
+      : hunspell_(std::make_unique<Hunspell>((hunspellFolder + "/" + name + ".aff").c_str(),
+                                             (hunspellFolder + "/" + name + ".dic").c_str())),
+        russian_(name == "ru_RU"),
+        german_(name == "de_DE") {}
 
-  std::set<std::string> Of(const std::string& word) const {
+  // The stems; empty when Hunspell knows none. A German stem that is the
+  // word less the prefix un- or ver- keeps it: those prefixes make words of
+  // their own ("unabhängige" is a form of "unabhängig", not of "abhängig").
+  std::set<std::string> Known(const std::string& word) const {
     std::set<std::string> out;
-    for (const std::string& stem : hunspell_->stem(word)) out.insert(Joined(Lower(stem)));
+    auto add = [&](const std::string& text) {
+      for (const std::string& stem : hunspell_->stem(text)) {
+        const std::string lower = Lower(stem);
+        const std::string plain = Lower(word);
+        std::string prefix;
+        for (const char* derive : {"un", "ver"}) {
+          if (german_ && plain.rfind(derive, 0) == 0 && lower.rfind(derive, 0) != 0) prefix = derive;
+        }
+        out.insert(Joined(prefix + lower));
+      }
+    };
+    add(word);
+    std::u16string capital = platform::Utf8ToUtf16(word);
+    if ((out.empty() || german_) && !capital.empty() && platform::WideLowerCase(capital) == capital) {
+      capital = platform::WideUpperCase(capital.substr(0, 1)) + capital.substr(1);
+      add(platform::Utf16ToUtf8(capital));
+    }
+    if (german_) GermanLemmas(platform::Utf8ToUtf16(Lower(word)), out);
+    if (russian_) ReflexiveLemmas(word, out);
+    return out;
+  }
+  std::set<std::string> Of(const std::string& word) const {
+    std::set<std::string> out = Known(word);
     if (out.empty()) out.insert(Joined(word));
     return out;
   }
 
  private:
   static std::string Lower(const std::string& text) {
-    return platform::Utf16ToUtf8(platform::WideLowerCase(platform::Utf8ToUtf16(text)));
+    std::u16string lower = platform::WideLowerCase(platform::Utf8ToUtf16(text));
+    std::replace(lower.begin(), lower.end(), u'ё', u'е');
+    return platform::Utf16ToUtf8(lower);
   }
   // The nouns in -мя (a closed class of ten) decline on a stem in -мен-;
-  // the pronouns' forms.
-  static std::string Joined(const std::string& stem) {
+  // the pronouns' forms; the irregular verbs' and suppletive forms, also of a
+  // word that ends like their word ("захотят" of "захотеть").
+  std::string Joined(const std::string& stem) const {
+    if (!russian_) return stem;
+    static const char* const kIrregular[][14] = {
+        {"тот", "того", "тому", "тем", "та", "той", "ту", "то", "те", "тех", "теми"},
+        {"один", "одного", "одному", "одним", "одном", "одна", "одной", "одну", "одно", "одни", "одних", "одними"},
+        {"человек", "люди", "людей", "людьми"},
+        {"хотеть", "хочу", "хочешь", "хочет", "хотим", "хотите", "хотят"},
+        {"мочь", "мог"},
+        {"идти", "иду", "идешь", "идет", "идем", "идете", "идут", "шел", "шла"},
+    };
+    for (const auto& paradigm : kIrregular) {
+      for (const char* form : paradigm) {
+        if (form == nullptr) break;
+        const std::string end = form;
+        if (stem.size() < end.size() || stem.compare(stem.size() - end.size(), end.size(), end) != 0) continue;
+        const std::string word = stem.substr(0, stem.size() - end.size()) + paradigm[0];
+        if (stem == end || hunspell_->spell(word)) return word;
+      }
+    }
     static const char* const kPronouns[][14] = {
         {"ваш", "вашего", "вашему", "вашим", "вашем", "ваша", "вашей", "вашу", "ваше", "ваши", "ваших", "вашими"},
         {"наш", "нашего", "нашему", "нашим", "нашем", "наша", "нашей", "нашу", "наше", "наши", "наших", "нашими"},
@@ -261,11 +372,91 @@ class TRussianStems {
     return stem;
   }
 
+  // A form in -ся that ru_RU writes as an entry of its own ("кладутся") is a
+  // form of the verb whose form it is without that, or of its reflexive verb
+  // when ru_RU has it as a word ("класться").
+  void ReflexiveLemmas(const std::string& word, std::set<std::string>& out) const {
+    const std::string lower = Lower(word);
+    const size_t n = lower.size();
+    if ((out.empty() || out == std::set<std::string>{lower}) && n > 8 &&
+        (lower.compare(n - 4, 4, "ся") == 0 || lower.compare(n - 4, 4, "сь") == 0)) {
+      std::set<std::string> verbs;
+      for (const std::string& stem : hunspell_->stem(lower.substr(0, n - 4))) {
+        const std::string verb = Joined(Lower(stem));
+        const bool ti = verb.size() > 4 && verb.compare(verb.size() - 4, 4, "ти") == 0;
+        const std::string reflexive = verb + (ti ? "сь" : "ся");
+        const std::vector<std::string> own = hunspell_->stem(reflexive);
+        verbs.insert(std::find(own.begin(), own.end(), reflexive) != own.end() ? reflexive : verb);
+      }
+      if (!verbs.empty()) out = verbs;
+    }
+  }
+
+  bool Spelled(const std::u16string& text) const { return hunspell_->spell(platform::Utf16ToUtf8(text)); }
+
+  // de_DE writes participles, plurals with an umlaut and the present of
+  // strong verbs as entries of their own (stem() gives "gefragt" for
+  // "gefragt"), and reads its suffixes -ung, -bar, -lich and -chen as
+  // affixes (stem() gives "halten" for "Haltung"): the lemmas are mended for
+  // both.
+  void GermanLemmas(const std::u16string& plain, std::set<std::string>& out) const {
+    std::set<std::string> kept;
+    for (const std::string& stem : out) {
+      const std::u16string lemma = platform::Utf8ToUtf16(stem);
+      size_t common = 0;
+      while (common < lemma.size() && common < plain.size() && lemma[common] == plain[common]) ++common;
+      std::u16string own;
+      for (std::u16string_view suffix : {u"ung", u"bar", u"lich", u"chen"}) {
+        const size_t at = plain.find(suffix, common > 0 ? common - 1 : 0);
+        if (at != std::u16string::npos && own.empty()) own = plain.substr(0, at + suffix.size());
+      }
+      kept.insert(platform::Utf16ToUtf8(own.empty() ? lemma : own));
+    }
+    out = std::move(kept);
+    auto verb = [&](const std::u16string& stem) {
+      for (const char16_t* ending : {u"en", u"n"}) {
+        if (stem.size() > 1 && Spelled(stem + ending)) out.insert(platform::Utf16ToUtf8(stem + ending));
+      }
+    };
+    auto noUmlaut = [](std::u16string text) {
+      const size_t at = text.find_last_of(u"äöü");
+      if (at == std::u16string::npos) return std::u16string();
+      text[at] = text[at] == u'ä' ? u'a' : text[at] == u'ö' ? u'o' : u'u';
+      return text;
+    };
+    // A participle, declined or not.
+    const size_t t = plain.find_last_of(u't');
+    if (t != std::u16string::npos && t + 3 >= plain.size()) {
+      verb(plain.substr(plain.compare(0, 2, u"ge") == 0 ? 2 : 0, t - (plain.compare(0, 2, u"ge") == 0 ? 2 : 0)));
+    }
+    // The present of a strong verb ("enthält", "läufst").
+    for (std::u16string_view ending : {u"st", u"t", u""}) {
+      if (plain.size() > ending.size() && plain.compare(plain.size() - ending.size(), ending.size(), ending) == 0) {
+        const std::u16string stem = noUmlaut(plain.substr(0, plain.size() - ending.size()));
+        if (!stem.empty()) verb(stem);
+      }
+    }
+    // A noun's plural or case, with an umlaut or not (also of a compound,
+    // which stem() gives whole).
+    for (std::u16string_view ending : {u"", u"e", u"er", u"ern", u"n", u"en", u"s", u"es"}) {
+      if (plain.size() <= ending.size() + 2 || plain.compare(plain.size() - ending.size(), ending.size(), ending) != 0) {
+        continue;
+      }
+      const std::u16string cut = plain.substr(0, plain.size() - ending.size());
+      for (const std::u16string& stem : {noUmlaut(cut), ending.empty() ? std::u16string() : cut}) {
+        if (stem.empty()) continue;
+        const std::u16string noun = platform::WideUpperCase(stem.substr(0, 1)) + stem.substr(1);
+        if (Spelled(noun)) out.insert(platform::Utf16ToUtf8(stem));
+      }
+    }
+  }
+
   std::unique_ptr<Hunspell> hunspell_;
+  bool russian_, german_;
 };
 
 // The general words of tests/app/general_words.txt for a language: the lines
-// of its "[en]" or "[ru]" section, without "#" comments.
+// of its "[en]", "[ru]", ... section, without "#" comments.
 inline std::set<std::string> GeneralWords(const std::string& path, const std::string& language) {
   std::set<std::string> words;
   std::ifstream in(path);
@@ -285,14 +476,17 @@ inline std::set<std::string> GeneralWords(const std::string& path, const std::st
   return words;
 }
 
-// The engine: the manual items of the language that hold a word beginning
-// with one of the query's prefixes, in the manuals' order.
+// The engine: the items of a collection (CollectionItems; the English and
+// Russian manuals unless others are named) that hold a word beginning with one
+// of the query's prefixes, in the collection's order.
 class TManualEngine {
  public:
-  TManualEngine(LoopbackHttpServer& server, const std::string& base) {
-    for (const char* language : {"en", "ru"}) items_[language] = ManualItems(language, base);
+  TManualEngine(LoopbackHttpServer& server, const std::string& base,
+                const std::vector<std::string>& collections = {"en", "ru"}) {
+    for (const std::string& name : collections) items_[name] = CollectionItems(name, base);
     server.Route("/search", [this](const HttpRequestRecord& r) { return Answer(r.query); });
   }
+  // The collection the next searches are answered from.
   void Match(const std::string& language, std::vector<std::u16string> prefixes) {
     std::lock_guard lock(mutex_);
     language_ = language;

@@ -141,7 +141,9 @@ TEST_F(LogFileTest, EachStartKeepsThePreviousRunsLogAsTheOlderCopy) {
     }
     const std::string older = test::ReadFileBytes(path + ".1");
     EXPECT_NE(older.find(start.older), std::string::npos) << older;
-    if (run > 1) EXPECT_NE(older.find("Logging ended."), std::string::npos) << older;
+    if (run > 1) {
+      EXPECT_NE(older.find("Logging ended."), std::string::npos) << older;
+    }
     EXPECT_EQ(LogLines(path).size(), 6u);  // three start lines, the run's line, the end line and its empty line
   }
   EXPECT_FALSE(std::filesystem::exists(path + ".1.1"));

@@ -130,7 +130,12 @@ struct TTopic {
 const TTopic kTopics[] = {{"English beekeeping", &test::EnglishBeekeepingPairs()},
                           {"English sailing", &test::EnglishSailingPairs()},
                           {"Russian beekeeping", &test::RussianBeekeepingPairs()},
-                          {"Russian sailing", &test::RussianSailingPairs()}};
+                          {"Russian sailing", &test::RussianSailingPairs()},
+                          {"French software", &test::FrenchSoftwarePairs()}};
+
+int32_t LanguageOf(const TTopic& topic) {
+  return topic.Name[0] == 'E' ? kLangEnglish : topic.Name[0] == 'F' ? kLangFrench : kLangRussian;
+}
 
 // Each form of each noun pair, typed alone and after its companion word
 // below its topic's document, reads as in the document; so do French words
@@ -145,7 +150,7 @@ TEST_F(ShippedParsing, QueryWordsReadAsTheDocumentsDo) {
   std::vector<TRow> rows;
   for (const TTopic& topic : kTopics) {
     const std::u16string document = test::DocumentText(*topic.Pairs);
-    const int32_t language = topic.Name[0] == 'E' ? kLangEnglish : kLangRussian;
+    const int32_t language = LanguageOf(topic);
     for (const test::TNounPair& pair : *topic.Pairs) {
       for (std::u16string_view form : {pair.Singular, pair.Plural}) {
         rows.push_back({document, std::u16string(form), std::u16string(form), language});
@@ -189,7 +194,9 @@ TEST_F(ShippedParsing, BothFormsOfANounReachOneWord) {
       EXPECT_EQ(one, pair.Split.empty()) << topic.Name << ": " << Describe(singular[0]) << " and "
                                          << Describe(plural[0]) << (pair.Split.empty() ? "" : "; expected apart: ")
                                          << pair.Split;
-      if (one) EXPECT_EQ(singular[0].Form, 0) << Describe(singular[0]);
+      if (one) {
+        EXPECT_EQ(singular[0].Form, 0) << Describe(singular[0]);
+      }
     }
   }
 }
@@ -227,7 +234,7 @@ TEST_F(ShippedParsing, ProperNamesAndStopWordsCarryTheirMarks) {
     bool stop;
   } stops[] = {
       {u"being", kLangEnglish, true}, {u"be", kLangEnglish, true},  {u"the", kLangEnglish, true},
-      {u"bee", kLangEnglish, false},  {u"doe", kLangEnglish, false}, {u"тем", kLangRussian, true},
+      {u"bee", kLangEnglish, false},  {u"doe", kLangEnglish, false}, {u"тот", kLangRussian, true},
       {u"быть", kLangRussian, true},  {u"тема", kLangRussian, false}, {u"мыть", kLangRussian, false},
       {u"пот", kLangRussian, false},
   };
@@ -235,6 +242,51 @@ TEST_F(ShippedParsing, ProperNamesAndStopWordsCarryTheirMarks) {
     const TWDWord* word = HeadWord(row.text, row.language);
     ASSERT_NE(word, nullptr) << Utf16ToUtf8(row.text);
     EXPECT_EQ((word->GetFlags() & TWDWord::kFlagMark) != 0, row.stop) << Utf16ToUtf8(row.text);
+  }
+}
+
+// The stop lists hold the general words of every language, the irregular
+// forms of their words included ("мог" of "мочь"), and no word a person
+// searches for: no reading of a subject word is marked, whichever list gave
+// it (Lingua's "жизнь", the collection's "macht"), whichever word it is a
+// form of ("goods" of "good", "данные" of "данный") and whatever stop word is
+// spelled like its forms ("avions" of "avoir", "fossi" of "essere").
+TEST_F(ShippedParsing, StopListsHoldGeneralWordsAndNoWordOfASubject) {
+  const struct {
+    int32_t language;
+    std::vector<std::u16string> subject, general;
+  } rows[] = {
+      {kLangEnglish,
+       {u"goods", u"rights", u"means", u"case", u"cases", u"computer", u"network", u"house", u"music", u"water"},
+       {u"many", u"like", u"another", u"every", u"nothing", u"can", u"make"}},
+      {kLangRussian,
+       {u"жизнь", u"человек", u"люди", u"вид", u"образ", u"данные", u"данных", u"мать", u"путь", u"вода", u"сеть"},
+       {u"мог", u"хочет", u"одна", u"одному", u"теми", u"быть"}},
+      {kLangGerman, {u"weg", u"wege", u"haus", u"wasser", u"stadt"}, {u"hätte", u"gibt", u"konnte", u"bleibt"}},
+      {kLangFrench,
+       {u"avion", u"somme", u"suivre", u"maison", u"eau", u"ville"},
+       {u"autre", u"pouvoir", u"devoir", u"permettre", u"nouveau", u"différent", u"avions", u"été"}},
+      {kLangItalian,
+       {u"città", u"tempo", u"uomo", u"acqua", u"fosso", u"aglio"},
+       {u"altro", u"stesso", u"potere", u"può", u"fossi", u"agli"}},
+  };
+  for (const auto& row : rows) {
+    auto marked = [&](const std::u16string& text) {
+      TWordVariants list;
+      TAffixIndexes scratch;
+      const int32_t n = dict_->Search(text, list, 0, scratch);
+      int32_t readings = 0, stopped = 0;
+      for (int32_t i = 0; i < n; ++i) {
+        const TWDWord* word = dict_->GetWord(list[static_cast<size_t>(i)].WordIndex);
+        if (word->GetDictionaryID() != row.language) continue;
+        ++readings;
+        stopped += (word->GetFlags() & TWDWord::kFlagMark) != 0 ? 1 : 0;
+      }
+      EXPECT_GT(readings, 0) << Utf16ToUtf8(text);
+      return stopped;
+    };
+    for (const std::u16string& text : row.subject) EXPECT_EQ(marked(text), 0) << Utf16ToUtf8(text);
+    for (const std::u16string& text : row.general) EXPECT_GT(marked(text), 0) << Utf16ToUtf8(text);
   }
 }
 

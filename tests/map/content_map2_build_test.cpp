@@ -306,6 +306,8 @@ TEST(ContentMapBuild, AWordTextTakesOnePlace) {
        false,
        {{1, Q}, {2, Q}, {5, 0}, {4, 0}, {7, KF_HIDDEN}}},
       {"two related words of one text", {{4, u"query"}}, false, {{1, Q}, {2, Q}, {3, 0}, {5, 0}, {7, KF_HIDDEN}}},
+      {"one text, one with a capital (a German noun)", {{4, u"Query"}}, false,
+       {{1, Q}, {2, Q}, {3, 0}, {5, 0}, {7, KF_HIDDEN}}},
       {"a hidden text twice", {{4, u"'s"}}, false, {{1, Q}, {2, Q}, {3, 0}, {5, 0}, {4, KF_HIDDEN}, {7, KF_HIDDEN}}},
       // Word 6 goes only with 3: on the hover map it is word 4's text.
       {"a hovered word's context reads as a word of the map",

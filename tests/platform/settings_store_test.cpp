@@ -564,10 +564,14 @@ TEST_F(SettingsStoreTest, SetAsideDamagedHive_CopiesADamagedHiveAndMendsTheOwnKe
     EXPECT_EQ(aside.unread, c.unread);
     EXPECT_EQ(aside.mended, c.mended);
     EXPECT_EQ(aside.copy, c.copiedTo ? HiveFile() + c.copiedTo : "");
-    if (c.copiedTo) EXPECT_EQ(test::ReadFileBytes(aside.copy), c.text);
+    if (c.copiedTo) {
+      EXPECT_EQ(test::ReadFileBytes(aside.copy), c.text);
+    }
     for (const std::string& suffix : c.earlier) EXPECT_EQ(test::ReadFileBytes(HiveFile() + ".damaged" + suffix), "earlier");
     // Mended: saved into the key; else the file is as it was.
-    if (c.mended.empty()) EXPECT_EQ(test::ReadFileBytes(HiveFile()), c.text);
+    if (c.mended.empty()) {
+      EXPECT_EQ(test::ReadFileBytes(HiveFile()), c.text);
+    }
     ASSERT_TRUE(store.OpenKeyReadOnly("A\\Own"));
     EXPECT_EQ(store.ReadString("v"), c.ownValue);
     // Another key whole stays as it was.

@@ -70,7 +70,9 @@ TEST(HttpReadDownload, OnlyACompleteAnnouncedBodyCounts) {
     EXPECT_EQ(sink.Bytes().size(), c.stored);
     EXPECT_EQ(reader.FailureCause(), c.cause);
     EXPECT_EQ(reader.Body.Size(), 0);
-    if (c.ok) EXPECT_EQ(percent, 100);
+    if (c.ok) {
+      EXPECT_EQ(percent, 100);
+    }
   }
 }
 

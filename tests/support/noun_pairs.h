@@ -1,5 +1,5 @@
 // Singular and plural nouns of two topics each (beekeeping, sailing), English
-// and Russian, all held by the shipped word lists, with a document sentence
+// and Russian, and of software in French, all held by the shipped word lists, with a document sentence
 // that uses both forms and a word to make a two-word query of each form
 // ("bee mites"). The tests that check that a query word takes the reading the
 // documents give the same token, and that both forms of a noun reach one
@@ -120,6 +120,19 @@ inline const std::vector<TNounPair>& RussianSailingPairs() {
       {u"канат", u"канаты", u"длинный", u"Длинный канат свернут на палубе, и мокрые канаты сушат на солнце."},
       {u"шторм", u"штормы", u"внезапный", u"Внезапный шторм может порвать парус, и осенние штормы самые опасные."},
       {u"корабль", u"корабли", u"большой", u"Большой корабль входит в порт, и корабли стоят у причала."},
+  };
+  return pairs;
+}
+
+// French nouns whose plural is also a form of a verb ("paramètres" of
+// "paramétrer").
+inline const std::vector<TNounPair>& FrenchSoftwarePairs() {
+  static const std::vector<TNounPair> pairs = {
+      {u"paramètre", u"paramètres", u"menu", u"Chaque paramètre a une valeur, et les paramètres se règlent dans le menu."},
+      {u"forme", u"formes", u"simple", u"Une forme simple suffit, mais les formes complexes prennent du temps."},
+      {u"commande", u"commandes", u"longue", u"Cette commande installe le paquet, et les commandes suivantes le configurent."},
+      {u"programme", u"programmes", u"petit", u"Ce programme démarre vite, et les programmes lourds démarrent lentement."},
+      {u"ressource", u"ressources", u"rare", u"Chaque ressource coûte cher, et les ressources rares davantage."},
   };
   return pairs;
 }

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <iterator>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "core/base.h"
+#include "core/frame.h"
+#include "language/stop_list.h"
 #include "platform/text.h"
 #include "tests/support/temp_dir.h"
 #include "tools/dictionary_builder/dictionary_builder.h"
@@ -96,6 +100,15 @@ TEST(HunspellAffixes, DecodesTheDeclaredEncoding) {
   EXPECT_EQ(unknown.LoadFromBytes("SET NO-SUCH-CODE\n"), -2);
   THunspellAffixes truncated;
   EXPECT_EQ(truncated.LoadFromBytes("SFX A Y 2\nSFX A 0 s .\nPFX B Y 1\n"), -2);
+  THunspellAffixes cut;  // the file ends inside a table
+  EXPECT_EQ(cut.LoadFromBytes("SFX A Y 2\nSFX A 0 s .\n"), -2);
+  // A word list with fewer entries than its first line announces is cut.
+  test::TempDir dir;
+  std::vector<THunspellEntry> entries;
+  for (const auto& [list, result] : {std::pair{"300\nhive/A\n", -2}, {"2\nhive/A\nbee\n", 0}}) {
+    test::WriteFileBytes(dir.File("list.dic"), list);
+    EXPECT_EQ(ReadHunspellDictionary(dir.File("list.dic"), latin, entries), result) << list;
+  }
 }
 
 TEST(HunspellDictionary, EntriesFlagsAndMorphologicalFields) {
@@ -365,7 +378,9 @@ TEST(WordClasses, PerlStopWordList) {
 // The words of a small word list as planned: each word's lemma and its
 // forms, "lemma: form form ..." in the plan's order, joined words left out.
 std::vector<std::string> Plan(const std::string& aff, const std::string& dic, const std::string& roleSpec,
-                              const TWordKnowledge& knowledge, const std::string& stemRules = "") {
+                              const TWordKnowledge& knowledge, const std::string& stemRules = "",
+                              const std::string& classSpec = "",
+                              const std::vector<std::vector<std::u16string>>& ownNouns = {}) {
   THunspellAffixes affixes;
   EXPECT_EQ(affixes.LoadFromBytes(aff), 0) << affixes.Error();
   std::vector<THunspellEntry> entries;
@@ -378,12 +393,15 @@ std::vector<std::string> Plan(const std::string& aff, const std::string& dic, co
   EXPECT_TRUE(ParseStemRules(stemRules, rules, error)) << error;
   std::vector<TWordSource> sources;
   std::unordered_set<std::u16string> forbidden;
-  GroupWordSources(entries, expander, [](const THunspellEntry&, const std::u16string&) { return uint8_t{0}; }, sources,
-                   forbidden);
+  THunspellFlagClasses classes;
+  EXPECT_TRUE(classSpec.empty() || classes.Parse(classSpec, affixes, error)) << error;
+  GroupWordSources(
+      entries, expander, [&](const THunspellEntry& entry, const std::u16string&) { return classes.Find(entry.Flags); },
+      sources, forbidden);
   TPlanCounts counts;
   std::vector<std::string> out;
   for (const TPlannedWord& word :
-       PlanWords(entries, sources, expander, affixes, roles, knowledge, rules, forbidden, counts)) {
+       PlanWords(entries, sources, expander, affixes, roles, knowledge, rules, forbidden, counts, ownNouns)) {
     if (word.JoinedInto >= 0) continue;
     std::string line = Utf16ToUtf8(word.Lemma) + ":";
     std::set<std::string> forms;
@@ -470,6 +488,31 @@ TEST(WordFamilies, InflectingAffixesMakeFormsDerivingOnesMakeWords) {
   const std::string russian = "SET UTF-8\nSFX O Y 1\nSFX O а ам а\n";
   EXPECT_EQ(Plan(russian, "4\nимя\nимени\nимена/O\nимён\n", "", TWordKnowledge{}, "мя>мени,мена,мён"),
             (std::vector<std::string>{"имя: имена именам имени имя имён"}));
+  // Russian forms in -ся that the source writes apart join the reflexive verb
+  // when it has one, else the verb; a spelling with "ё" is a form of its twin
+  // with "е" of the same flags; a noun of a subject comes apart from the word
+  // that made it a form.
+  const std::string verbs = russian + "SFX Y Y 1\nSFX Y сть дут сть\nSFX A Y 2\nSFX A ый ого ый\nSFX A ый ые ый\n" +
+                            "SFX B Y 1\nSFX B ый ая ый\n";
+  const std::string flagClasses = "verb:Y adjective:AB noun:O";
+  const struct {
+    const char* name;
+    std::string dic;
+    std::vector<std::vector<std::u16string>> own;
+    std::vector<std::string> words;
+  } russianCases[] = {
+      {"a form in -ся of the reflexive verb", "3\nкласть/Y\nкласться\nкладутся\n", {},
+       {"класть: кладут класть", "класться: кладутся класться"}},
+      {"a form in -ся of the verb", "2\nкласть/Y\nкладутся\n", {}, {"класть: кладут кладутся класть"}},
+      {"a spelling with ё", "2\nзвездный/A\nзвёздный/A\n", {},
+       {"звездный: звездного звездные звездный звёздного звёздные звёздный"}},
+      {"a spelling with ё of other flags stays apart", "2\nзвездный/A\nзвёздный/AB\n", {},
+       {"звездный: звездного звездные звездный", "звёздный: звёздная звёздного звёздные звёздный"}},
+      {"a noun of its own", "1\nданный/A\n", {{u"данные"}}, {"данный: данного данный", "данные: данные"}},
+  };
+  for (const auto& c : russianCases) {
+    EXPECT_EQ(Plan(verbs, c.dic, "", TWordKnowledge{}, "", flagClasses, c.own), c.words) << c.name;
+  }
   // A malformed rule or role is refused.
   std::vector<TStemRule> rules;
   std::string error;
@@ -510,7 +553,37 @@ TEST(StopWords, TheCollectionGivesItsWordsThatNameNoSubject) {
     EXPECT_EQ(words, c.words) << c.json;
   }
 
+  // The collection is checked whole before it is read: a cut or damaged file,
+  // or one of another version, stops the build.
+  test::TempDir dir;
+  const uint32_t crc = CRC32Update(0, json.data(), json.size());
+  const struct {
+    const char* name;
+    std::string json, manifest;
+    const char* error;  // nullptr: taken
+  } files[] = {
+      {"whole", json, "{\"name\": \"stopwords-iso\", \"version\": \"1.1.0\"}", nullptr},
+      {"cut", json.substr(0, json.size() / 2), "{\"version\":\"1.1.0\"}", "cut or damaged"},
+      {"damaged", std::string(json).replace(20, 1, "x"), "{\"version\":\"1.1.0\"}", "cut or damaged"},
+      {"other version", json, "{\"version\": \"1.0.0\"}", "version \"1.0.0\""},
+      {"no version", json, "", "package.json"},
+  };
+  for (const auto& f : files) {
+    const std::string folder = dir.File(f.name);
+    std::filesystem::create_directory(folder);
+    test::WriteFileBytes(folder + "/stopwords-iso.json", f.json);
+    if (!f.manifest.empty()) test::WriteFileBytes(folder + "/package.json", f.manifest);
+    std::string error;
+    EXPECT_EQ(CheckIsoCollection(folder + "/stopwords-iso.json", "1.1.0", crc, error), f.error == nullptr) << f.name;
+    if (f.error) {
+      EXPECT_NE(error.find(f.error), std::string::npos) << f.name << ": " << error;
+    }
+  }
+
   TDictionaryBuilder builder(9);
+  // A noun of the collection without forms is left out by its class alone.
+  builder.AddPlainWord(u"computer", posNoun);
+  collection.push_back(u"computer");
   const std::vector<THunspellForm> house = {Form(u"house", u"", 0, 0, u""), Form(u"house", u"", 0, 0, u"s")};
   builder.AddWord(u"house", posNoun, house);
   builder.AddWord(u"paris", posUndefined, {Form(u"paris", u"", 0, 0, u"")}, true);
@@ -522,8 +595,8 @@ TEST(StopWords, TheCollectionGivesItsWordsThatNameNoSubject) {
   sources.General = {u"way"};
   sources.Never = {u"mother"};
   TStopCounts counts;
-  // "house" is a noun, "houses" its form, "paris" a name, "ae" a code, "cafés"
-  // unknown, "mother" never a stop word.
+  // "house" and "computer" are nouns, "houses" a form, "paris" a name, "ae" a
+  // code, "cafés" unknown, "mother" never a stop word.
   EXPECT_EQ(AssembleStopWords(builder, sources, counts),
             (std::vector<std::u16string>{u"the", u"also", u"however", u"way"}));
   EXPECT_EQ(counts.Lingua, 1);
@@ -531,6 +604,57 @@ TEST(StopWords, TheCollectionGivesItsWordsThatNameNoSubject) {
   EXPECT_EQ(counts.General, 1);
   EXPECT_EQ(counts.Added, 2);  // "the" and "way" join the dictionary
   EXPECT_TRUE(builder.Knows(u"way"));
+}
+
+// Every list word stops a word by its lexeme, not a word it is spelled like:
+// the forms name their word ("avoir"), a word that is also a subject's
+// initial form is left out ("été"), a word the source writes only as a
+// subject's form becomes a word of its own ("agli").
+TEST(StopWords, AListWordStopsItsLexemeNotAWordItIsSpelledLike) {
+  TDictionaryBuilder builder(kLangFrench);
+  const auto add = [&](const std::u16string& root, uint8_t pos, std::initializer_list<std::u16string> texts) {
+    std::vector<THunspellForm> forms;
+    for (const std::u16string& text : texts) forms.push_back(FormOfText(text, root, {}));
+    builder.AddWord(root, pos, forms);
+  };
+  add(u"avoir", posVerb, {u"avoir", u"ai", u"avons", u"avions", u"eu"});
+  add(u"avion", posNoun, {u"avion", u"avions"});
+  add(u"être", posVerb, {u"être", u"été", u"suis", u"sommes", u"fut"});
+  add(u"été", posNoun, {u"été", u"étés"});
+  add(u"aglio", posNoun, {u"aglio", u"agli"});
+  TStopSources sources;
+  sources.Lingua = {u"ai", u"avons", u"eu", u"avions", u"suis", u"sommes", u"fut", u"été", u"étés", u"agli"};
+  TStopCounts counts;
+  const std::vector<std::u16string> words = AssembleStopWords(builder, sources, counts);
+  EXPECT_EQ(words, (std::vector<std::u16string>{u"ai", u"avoir", u"avons", u"eu", u"avions", u"suis", u"être",
+                                                u"sommes", u"fut", u"étés", u"agli"}));
+  EXPECT_EQ(counts.Lemmas, 2);
+  EXPECT_EQ(counts.OwnWords, 2);
+  EXPECT_EQ(counts.SpelledAlike, 1);
+
+  // Marked as the program marks them.
+  test::TempDir dir;
+  ASSERT_EQ(WriteStopWordFile(dir.File("stop_french.txt"), words), 0);
+  ASSERT_EQ(MarkStopList(builder.Dictionary(), dir.WFile("stop_french.txt")), static_cast<int32_t>(words.size()));
+  const struct {
+    const char16_t* word;
+    uint8_t pos;
+    bool stopped;
+  } marks[] = {{u"avoir", posVerb, true}, {u"être", posVerb, true}, {u"avion", posNoun, false},
+               {u"été", posNoun, false},  {u"aglio", posNoun, false}};
+  TWordVariants readings;
+  TAffixIndexes scratch;
+  for (const auto& mark : marks) {
+    const int32_t n = builder.Dictionary().Search(mark.word, readings, 0, scratch);
+    bool found = false;
+    for (int32_t k = 0; k < n; ++k) {
+      const TWDWord* word = builder.Dictionary().GetWord(readings[static_cast<size_t>(k)].WordIndex);
+      if (readings[static_cast<size_t>(k)].Form != 0 || word->GetPartOfSpeech() != mark.pos) continue;
+      found = true;
+      EXPECT_EQ((word->GetFlags() & TWDWord::kFlagMark) != 0, mark.stopped) << Utf16ToUtf8(mark.word);
+    }
+    EXPECT_TRUE(found) << Utf16ToUtf8(mark.word);
+  }
 }
 
 }  // namespace

@@ -294,7 +294,9 @@ TEST(ProjectDialogs, Save_ANameOverTheLimitIsTold) {
     EXPECT_EQ(box.contains(QString::fromStdU16String(NameTooLongText(finished, 255))), over) << box.toStdString();
     EXPECT_EQ(accepted, !over);
     EXPECT_EQ(stayed, over);
-    if (!over) EXPECT_EQ(QFileInfo(dialog.FileName()).fileName().toStdU16String(), finished);
+    if (!over) {
+      EXPECT_EQ(QFileInfo(dialog.FileName()).fileName().toStdU16String(), finished);
+    }
   }
 }
 

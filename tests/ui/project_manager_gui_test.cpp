@@ -211,8 +211,12 @@ TEST(Tmanager, RenameKeepsAProjectAProject) {
     EXPECT_EQ(m.Tree().model()->setData(node, QString(c.typed), Qt::EditRole), c.becomes != nullptr);
     EXPECT_TRUE(fs::exists(m.projects + (c.becomes ? c.becomes : c.node)));
     const bool renamed = c.becomes && std::string(c.becomes) != c.node;
-    if (renamed) EXPECT_FALSE(fs::exists(m.projects + c.node));
-    if (*c.existing) EXPECT_EQ(test::ReadFileBytes(m.projects + c.existing), "existing");
+    if (renamed) {
+      EXPECT_FALSE(fs::exists(m.projects + c.node));
+    }
+    if (*c.existing) {
+      EXPECT_EQ(test::ReadFileBytes(m.projects + c.existing), "existing");
+    }
     // A project renamed stays in the tree.
     if (c.becomes && QString(c.becomes).endsWith(".kqp")) {
       EXPECT_TRUE(WaitUntil([&] { return m.Node(c.becomes).isValid(); }));

@@ -363,7 +363,9 @@ TEST(SkinnedControls, Keys) {
     key(f.track, s.code);
     EXPECT_EQ(f.track->position(), s.position);
     EXPECT_EQ(moves, s.moves);
-    if (s.position == 0 || s.position == 100) EXPECT_EQ(f.ThumbX(), s.position ? 170 : 10);
+    if (s.position == 0 || s.position == 100) {
+      EXPECT_EQ(f.ThumbX(), s.position ? 170 : 10);
+    }
   }
 }
 

@@ -74,7 +74,9 @@ TEST(TFUpdate, ComponentsCaptionsAndTheOffer) {
     memo = form.MemoUpdate->toPlainText();
     checkBoxHidden = form.AutoSearchUpdateAtStart->isHidden();
     const QString folder = QString::fromLocal8Bit(qgetenv("KESTRUNE_WRITE_IMAGES"));
-    if (!folder.isEmpty()) EXPECT_TRUE(form.grab().save(folder + "/update_form.png"));
+    if (!folder.isEmpty()) {
+      EXPECT_TRUE(form.grab().save(folder + "/update_form.png"));
+    }
     QTest::keyClick(&form, Qt::Key_Escape);
   });
   EXPECT_EQ(form.ShowModal(1252), QDialog::Rejected);

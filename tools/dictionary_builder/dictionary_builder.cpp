@@ -1,4 +1,5 @@
 #include "tools/dictionary_builder/dictionary_builder.h"
+#include "tools/dictionary_builder/word_classes.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -42,6 +43,7 @@ void GroupWordSources(const std::vector<THunspellEntry>& entries, const THunspel
                       const std::function<uint8_t(const THunspellEntry&, const std::u16string&)>& partOfSpeech,
                       std::vector<TWordSource>& words, std::unordered_set<std::u16string>& forbidden) {
   std::unordered_map<std::u16string, size_t> wordByKey;
+  std::vector<THunspellForm> forms;
   for (size_t i = 0; i < entries.size(); ++i) {
     const THunspellEntry& entry = entries[i];
     if (expander.IsForbidden(entry)) {
@@ -50,13 +52,23 @@ void GroupWordSources(const std::vector<THunspellEntry>& entries, const THunspel
     }
     std::u16string root = Lower(entry.Word);
     const uint8_t pos = partOfSpeech(entry, root);
+    // A noun and an adjective of one text are one word ("vide": the empty
+    // and the void), as their forms are the same.
     std::u16string key = root;
-    key.push_back(static_cast<char16_t>(pos));
+    key.push_back(static_cast<char16_t>(pos == posAdjective ? static_cast<uint8_t>(posNoun) : pos));
     auto [it, added] = wordByKey.emplace(std::move(key), words.size());
     if (added) words.push_back({root, pos, {}, true});
     TWordSource& word = words[it->second];
     word.Entries.push_back(i);
-    if (entry.Word == root) word.ProperName = false;
+    // An entry in lower case that gives no token of its own ("werk" of
+    // "Netzwerk", a compound-only part; "platz-") is no word written in lower
+    // case.
+    if (entry.Word == root && !word.ProperName) continue;
+    if (entry.Word == root) {
+      expander.Expand(entry, forms);
+      word.ProperName = std::none_of(forms.begin(), forms.end(),
+                                     [](const THunspellForm& form) { return IsTokenText(Lower(form.Text)); });
+    }
   }
 }
 
@@ -81,9 +93,9 @@ int32_t TDictionaryBuilder::Add(std::u16string_view text, uint8_t partOfSpeech, 
     // A word that an earlier source gave is a name only when every source is.
     const int16_t attr1 = word->GetAttr1();
     if (properName && index >= before) {
-      word->SetAttr1(static_cast<int16_t>(attr1 | TWDWord::kAttr1ProperName));
+      word->SetAttr1(static_cast<int16_t>(attr1 | capitalsMark_));
     } else if (!properName) {
-      word->SetAttr1(static_cast<int16_t>(attr1 & ~TWDWord::kAttr1ProperName));
+      word->SetAttr1(static_cast<int16_t>(attr1 & ~capitalsMark_));
     }
   }
   return index;
@@ -179,6 +191,28 @@ int32_t TDictionaryBuilder::AddPlainWord(std::u16string_view text, uint8_t partO
 
 bool TDictionaryBuilder::Knows(std::u16string_view text) {
   return dictionary_->Search(Lower(text), variants_, 0, scratch_) > 0;
+}
+
+int32_t TDictionaryBuilder::MarkCompoundPart(std::u16string_view text, int16_t mark) {
+  if (mark != TWDWord::kAttr1CompoundEnd) {
+    const int32_t before = dictionary_->Count();
+    TWDWord* word = dictionary_->GetWord(dictionary_->AddWord(text, 0, -1));
+    if (!word) return 0;
+    const int16_t only = dictionary_->Count() > before ? TWDWord::kAttr1CompoundOnly : 0;
+    word->SetAttr1(static_cast<int16_t>(word->GetAttr1() | mark | only));
+    return 1;
+  }
+  int32_t marked = 0;
+  const int32_t found = dictionary_->Search(text, variants_, 0, scratch_);
+  for (int32_t i = 0; i < found; ++i) {
+    const TWordVariant variant = variants_[static_cast<size_t>(i)];
+    TWDWord* word = dictionary_->GetWord(variant.WordIndex);
+    if (word && variant.Form == 0 && word->GetGroup() >= 0 && word->GetText() == text) {
+      word->SetAttr1(static_cast<int16_t>(word->GetAttr1() | mark));
+      ++marked;
+    }
+  }
+  return marked;
 }
 
 int32_t TDictionaryBuilder::Save(const std::string& folder, const std::string& name, std::u16string_view author,

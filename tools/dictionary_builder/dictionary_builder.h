@@ -38,13 +38,15 @@ namespace kestrune {
 bool IsTokenText(std::u16string_view text);
 
 // One word of the output: the entries of the word list that give it (equal in
-// lower case and in part of speech), in list order.
+// lower case and in part of speech, a noun and an adjective counting as one),
+// in list order; the word takes the first entry's part of speech.
 struct TWordSource {
   std::u16string Root;  // lower case
   uint8_t PartOfSpeech = 0;
   std::vector<size_t> Entries;
-  // No entry stands in lower case: the list holds the word only as a name
-  // ("Queens", "Flowers").
+  // No entry stands in lower case (a compound-only part aside): the list
+  // holds the word only as a name ("Queens", "Flowers"), or, in German, as a
+  // noun.
   bool ProperName = true;
 };
 
@@ -75,10 +77,20 @@ class TDictionaryBuilder {
   // does not.
   int32_t AddWord(std::u16string_view root, uint8_t partOfSpeech, const std::vector<THunspellForm>& forms,
                   bool properName = false);
+  // The mark that AddWord and AddPlainWord give a word whose entries all hold
+  // capitals: TWDWord::kAttr1ProperName, or kAttr1Capital for a list that
+  // writes its nouns with one (German).
+  void SetCapitalsMark(int16_t mark) { capitalsMark_ = mark; }
   // A word of one form without a lexeme (group -1), stored in lower case.
   int32_t AddPlainWord(std::u16string_view text, uint8_t partOfSpeech, bool properName = false);
   // True when a look-up of the (lower-case) text finds a reading.
   bool Knows(std::u16string_view text);
+  // Marks the (lower-case) text as a part of compounds
+  // (TWDWord::kAttr1CompoundBegin, ...Middle or ...End). A beginning or middle
+  // part is a plain word of its own, kAttr1CompoundOnly unless the dictionary
+  // holds the text as a plain word already; the mark of a last part goes on
+  // the words with a lexeme whose initial form the text is. The words marked.
+  int32_t MarkCompoundPart(std::u16string_view text, int16_t mark);
 
   // Writes "<name>.drmp" and "<name>.dws" (which names the lexicon file) into
   // the folder, each saved atomically. 0, or -1 with the reason in `error`.
@@ -104,6 +116,7 @@ class TDictionaryBuilder {
   std::unique_ptr<TIWordDictionary> dictionary_;
   std::unordered_map<std::u16string, int32_t> paradigms_;
   int16_t languageId_;
+  int16_t capitalsMark_ = TWDWord::kAttr1ProperName;
   int64_t formCount_ = 0;
   int64_t droppedForms_ = 0;
   TWordVariants variants_;

@@ -278,6 +278,10 @@ bool THunspellAffixes::ReadTable(const std::vector<std::string_view>& header, bo
     (prefix ? prefixesByFlag_ : suffixesByFlag_)[flag].push_back(index);
     affixes_.push_back(std::move(affix));
   }
+  if (read < count) {
+    error_ = "line " + std::to_string(line + 1) + ": the file ends inside an affix table (cut?)";
+    return false;
+  }
   return true;
 }
 
@@ -336,6 +340,14 @@ int32_t THunspellAffixes::LoadFromBytes(std::string_view bytes) {
       onlyInCompound_ = ParseOneFlag(value);
     } else if (key == "CIRCUMFIX") {
       circumfix_ = ParseOneFlag(value);
+    } else if (key == "COMPOUNDFLAG") {
+      compoundFlag_ = ParseOneFlag(value);
+    } else if (key == "COMPOUNDBEGIN") {
+      compoundBegin_ = ParseOneFlag(value);
+    } else if (key == "COMPOUNDMIDDLE") {
+      compoundMiddle_ = ParseOneFlag(value);
+    } else if (key == "COMPOUNDEND") {
+      compoundEnd_ = ParseOneFlag(value);
     } else if (key == "FULLSTRIP") {
       fullStrip_ = true;
     } else if (key == "IGNORE") {

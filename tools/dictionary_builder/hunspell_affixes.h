@@ -6,8 +6,9 @@
 // morphology aliases), PFX and SFX tables (strip, append, continuation flags,
 // condition, morphological fields, cross product), the flags NEEDAFFIX
 // (PSEUDOROOT), FORBIDDENWORD, ONLYINCOMPOUND and CIRCUMFIX, FULLSTRIP and
-// IGNORE. Everything else (suggestion, compounding, case and conversion
-// directives) is skipped: it does not change which full forms a word has.
+// IGNORE, and the flags of compound parts (COMPOUNDFLAG, COMPOUNDBEGIN,
+// COMPOUNDMIDDLE, COMPOUNDEND). Everything else (suggestion, compound rules
+// and checks, case and conversion directives) is skipped.
 //
 // Texts are UTF-16, decoded from the file's encoding; conditions and strips
 // work per UTF-16 unit, as Hunspell does. Flags are 16-bit values, 0 none.
@@ -98,6 +99,12 @@ class THunspellAffixes {
   THunspellFlag ForbiddenWord() const { return forbiddenWord_; }
   THunspellFlag OnlyInCompound() const { return onlyInCompound_; }
   THunspellFlag Circumfix() const { return circumfix_; }
+  // The flags of compound parts: anywhere, first, between the first and the
+  // last, last (0 none).
+  THunspellFlag CompoundFlag() const { return compoundFlag_; }
+  THunspellFlag CompoundBegin() const { return compoundBegin_; }
+  THunspellFlag CompoundMiddle() const { return compoundMiddle_; }
+  THunspellFlag CompoundEnd() const { return compoundEnd_; }
   bool FullStrip() const { return fullStrip_; }
   // Characters Hunspell removes from words and affixes.
   const std::u16string& Ignore() const { return ignore_; }
@@ -119,6 +126,10 @@ class THunspellAffixes {
   THunspellFlag forbiddenWord_ = 0;
   THunspellFlag onlyInCompound_ = 0;
   THunspellFlag circumfix_ = 0;
+  THunspellFlag compoundFlag_ = 0;
+  THunspellFlag compoundBegin_ = 0;
+  THunspellFlag compoundMiddle_ = 0;
+  THunspellFlag compoundEnd_ = 0;
   bool fullStrip_ = false;
   std::u16string ignore_;
   std::string error_;

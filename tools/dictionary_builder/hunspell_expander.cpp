@@ -1,5 +1,6 @@
 #include "tools/dictionary_builder/hunspell_expander.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <unordered_set>
@@ -86,7 +87,14 @@ int32_t ReadHunspellDictionary(const std::string& path, const THunspellAffixes& 
   if (!in) return -1;
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  ParseHunspellDictionary(bytes.str(), affixes, entries);
+  const std::string text = bytes.str();
+  ParseHunspellDictionary(text, affixes, entries);
+  // The first line announces about how many entries follow (the sources hold
+  // it to the entry or within a few comment lines): a list that falls short of
+  // it by more than a hundredth is cut.
+  const size_t digits = text.find_first_of("0123456789");
+  const size_t announced = digits != std::string::npos && digits < 8 ? std::strtoul(text.c_str() + digits, nullptr, 10) : 0;
+  if (entries.size() + announced / 100 < announced) return -2;
   return 0;
 }
 
@@ -227,6 +235,28 @@ void THunspellExpander::Expand(const THunspellEntry& entry, std::vector<THunspel
         for (int32_t index : affixes_.PrefixesOf(next)) {
           const THunspellAffix& prefix = all[index];
           if (!Blocks(prefix.Continuation)) addPrefixed(prefix, s);
+        }
+      }
+    }
+  }
+}
+
+void THunspellExpander::CompoundTexts(const THunspellEntry& entry, THunspellFlag flag,
+                                      std::vector<std::u16string>& texts) const {
+  texts.clear();
+  if (flag == 0 || HasFlag(entry.Flags, affixes_.ForbiddenWord())) return;
+  const THunspellFlag any = affixes_.CompoundFlag();
+  auto names = [&](const THunspellFlags& flags) { return HasFlag(flags, flag) || (any != 0 && HasFlag(flags, any)); };
+  if (names(entry.Flags) && !HasFlag(entry.Flags, affixes_.NeedAffix())) texts.push_back(entry.Word);
+  const std::vector<THunspellAffix>& all = affixes_.Affixes();
+  std::u16string text;
+  for (THunspellFlag affix : entry.Flags) {
+    for (const std::vector<int32_t>* indexes : {&affixes_.SuffixesOf(affix), &affixes_.PrefixesOf(affix)}) {
+      for (int32_t index : *indexes) {
+        const THunspellAffix& rule = all[index];
+        if (names(rule.Continuation) && !HasFlag(rule.Continuation, affixes_.ForbiddenWord()) &&
+            rule.Apply(entry.Word, affixes_.FullStrip(), text)) {
+          texts.push_back(text);
         }
       }
     }

@@ -34,7 +34,9 @@ struct THunspellEntry {
 // Reads the entries of a ".dic" file (its first line is the count) in the
 // encoding and flag type of the affix file. Lines that start with a tab are
 // comments; "\/" is a slash within the word; morphological fields follow a
-// tab or a blank before a "xx:" field. 0, or -1 when the file cannot be read.
+// tab or a blank before a "xx:" field. 0, -1 when the file cannot be read, or
+// -2 when it holds fewer entries than its first line announces (by more than
+// a hundredth: a cut file).
 int32_t ReadHunspellDictionary(const std::string& path, const THunspellAffixes& affixes,
                                std::vector<THunspellEntry>& entries);
 // The same over the file's bytes (tests).
@@ -65,6 +67,12 @@ class THunspellExpander {
   // texts are kept once (the first construction). Empty for a forbidden or
   // compound-only entry.
   void Expand(const THunspellEntry& entry, std::vector<THunspellForm>& forms) const;
+  // The texts by which the entry takes part in compounds: the entry itself
+  // when its flags name the part, and its forms of one affix whose
+  // continuation flags name it (compound-only entries and affixes included).
+  // `flag` is a part's flag (COMPOUNDBEGIN, ...); COMPOUNDFLAG counts for
+  // every part.
+  void CompoundTexts(const THunspellEntry& entry, THunspellFlag flag, std::vector<std::u16string>& texts) const;
 
  private:
   // One suffixed form on the way.

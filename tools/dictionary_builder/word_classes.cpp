@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "core/frame.h"
 #include "platform/text.h"
 #include "tools/dictionary_builder/hunspell_affixes.h"
 
@@ -294,6 +296,38 @@ bool ParseIsoStopWords(std::string_view json, std::string_view language, std::ve
 bool ReadIsoStopWords(const std::string& path, std::string_view language, std::vector<std::u16string>& words) {
   std::string bytes;
   return ReadAll(path, bytes) && ParseIsoStopWords(bytes, language, words);
+}
+
+bool CheckIsoCollection(const std::string& path, std::string_view version, uint32_t crc, std::string& error) {
+  const size_t slash = path.find_last_of('/');
+  const std::string manifest = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "package.json";
+  std::string bytes;
+  if (!ReadAll(manifest, bytes)) {
+    error = "cannot read " + manifest + ", which names the collection's version";
+    return false;
+  }
+  // "version": "1.1.0"
+  std::string found;
+  const size_t key = bytes.find("\"version\"");
+  const size_t open = key == std::string::npos ? key : bytes.find('"', bytes.find(':', key));
+  const size_t close = open == std::string::npos ? open : bytes.find('"', open + 1);
+  if (close != std::string::npos) found = bytes.substr(open + 1, close - open - 1);
+  if (found != version) {
+    error = path + " is version \"" + found + "\" of stopwords-iso; the build takes version " + std::string(version);
+    return false;
+  }
+  if (!ReadAll(path, bytes)) {
+    error = "cannot read " + path;
+    return false;
+  }
+  const uint32_t digest = CRC32Update(0, bytes.data(), bytes.size());
+  if (digest != crc) {
+    char text[80];
+    std::snprintf(text, sizeof text, " (%zu bytes, CRC-32 %08x against %08x)", bytes.size(), digest, crc);
+    error = path + " is cut or damaged" + text + ": install stopwords-iso " + std::string(version) + " again";
+    return false;
+  }
+  return true;
 }
 
 bool ReadWordList(const std::string& path, std::vector<std::u16string>& words) {

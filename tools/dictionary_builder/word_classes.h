@@ -117,6 +117,13 @@ bool ReadIsoStopWords(const std::string& path, std::string_view language, std::v
 // The same over the file's text (tests).
 bool ParseIsoStopWords(std::string_view json, std::string_view language, std::vector<std::u16string>& words);
 
+// Checks the stopwords-iso collection before its words are read, so that a
+// cut, damaged or other-version file stops the build instead of giving a
+// shorter list: the version that the package.json beside it names must be
+// `version`, and the CRC-32 of the whole stopwords-iso.json `crc`. False, with
+// the reason in `error`, when either differs or a file cannot be read.
+bool CheckIsoCollection(const std::string& path, std::string_view version, uint32_t crc, std::string& error);
+
 // The words of a word list of ours: blank-separated, "#" comments to the end
 // of a line, in lower case; false when the file cannot be read.
 bool ReadWordList(const std::string& path, std::vector<std::u16string>& words);

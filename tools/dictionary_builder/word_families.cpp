@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/text.h"
 #include "tools/dictionary_builder/word_classes.h"
@@ -104,6 +106,12 @@ bool ParseStemRules(std::string_view spec, std::vector<TStemRule>& rules, std::s
   return true;
 }
 
+std::u16string FoldYo(std::u16string_view text) {
+  std::u16string folded(text);
+  std::replace(folded.begin(), folded.end(), u'ё', u'е');
+  return folded;
+}
+
 THunspellForm FormOfText(const std::u16string& text, const std::u16string& root,
                          const std::vector<std::u16string>& prefixes) {
   std::u16string prefix;
@@ -133,7 +141,7 @@ class TPlanner {
       : affixes_(affixes), roles_(roles), knowledge_(knowledge), counts_(counts) {}
 
   // Step 1: the words of one group of entries, from their forms.
-  void AddSource(const TWordSource& source, const std::vector<THunspellForm>& forms) {
+  void AddSource(const TWordSource& source, const std::vector<THunspellForm>& forms, const THunspellFlags& flags) {
     // The forms by derivation: "" the source's own word, else the flags of
     // the derivational affixes.
     std::map<std::u16string, std::vector<TMember>> byDerivation;
@@ -162,6 +170,7 @@ class TPlanner {
       TPlannedWord word;
       word.Root = source.Root;
       word.ProperName = source.ProperName;
+      word.Flags = flags;
       if (key.empty()) {
         word.Lemma = Lower(members.front().Form->Text);
         word.PartOfSpeech = source.PartOfSpeech;
@@ -207,6 +216,8 @@ class TPlanner {
       const auto candidate = [&](const std::u16string& base) {
         const int32_t target = Live(base, i);
         if (target < 0 || std::find(targets.begin(), targets.end(), target) != targets.end()) return;
+        // German: a word in lower case is no form of a noun ("gewehrt").
+        if (knowledge_.GermanForms && words_[static_cast<size_t>(target)].ProperName) return;
         targets.push_back(target);
         shortBase |= base.size() < kShortestBase && !(knowledge_.Irregular && knowledge_.Irregular(word.Lemma, base));
       };
@@ -254,6 +265,130 @@ class TPlanner {
           ++counts_.JoinedByStem;
         }
       }
+    }
+  }
+
+  // Step 8: German forms the source writes apart.
+  void JoinGermanForms() {
+    if (!knowledge_.GermanForms) return;
+    for (size_t i = 0; i < words_.size(); ++i) {
+      const TPlannedWord& word = words_[i];
+      if (word.JoinedInto >= 0 || word.Derived) continue;
+      std::vector<int32_t> targets;
+      for (const auto& [base, noun] : GermanBases(word)) {
+        const int32_t target = Live(base, i);
+        if (target < 0 || std::find(targets.begin(), targets.end(), target) != targets.end()) continue;
+        // A noun's forms are a noun's (the nouns are the words whose entries
+        // hold capitals), a verb's a verb's; a weak noun's plural joins a
+        // singular that has no forms of its own.
+        const TPlannedWord& into = words_[static_cast<size_t>(target)];
+        if (into.ProperName != noun || (noun && !HasUmlaut(word.Lemma) && into.Forms.size() != 1)) continue;
+        targets.push_back(target);
+      }
+      if (targets.size() != 1) continue;
+      Join(i, static_cast<size_t>(targets.front()));
+      ++counts_.Joined;
+    }
+  }
+
+  // Step 5: Russian forms that the source writes as words of their own with
+  // "-ся"/"-сь" ("кладутся"), when their text less that is a form of one verb
+  // ("кладут" of "класть"): forms of the reflexive verb when the source has
+  // it ("класться"), else of the verb.
+  void JoinReflexives() {
+    std::unordered_map<std::u16string, std::vector<size_t>> verbForms;
+    for (size_t i = 0; i < words_.size(); ++i) {
+      if (words_[i].JoinedInto >= 0 || words_[i].PartOfSpeech != posVerb) continue;
+      for (const THunspellForm& form : words_[i].Forms) verbForms[Lower(form.Text)].push_back(i);
+    }
+    for (size_t i = 0; i < words_.size(); ++i) {
+      const TPlannedWord& word = words_[i];
+      if (word.JoinedInto >= 0 || word.Forms.size() != 1 || word.ProperName || word.Derived ||
+          word.Lemma.size() < 4 || !(EndsWith(word.Lemma, u"ся") || EndsWith(word.Lemma, u"сь")) ||
+          EndsWith(word.Lemma, u"ться") || EndsWith(word.Lemma, u"тись") || EndsWith(word.Lemma, u"чься")) {
+        continue;
+      }
+      const auto it = verbForms.find(word.Lemma.substr(0, word.Lemma.size() - 2));
+      if (it == verbForms.end()) continue;
+      std::vector<size_t> verbs;
+      for (size_t v : it->second) {
+        if (words_[v].JoinedInto < 0 && std::find(verbs.begin(), verbs.end(), v) == verbs.end()) verbs.push_back(v);
+      }
+      // A form of two verbs stays a word of its own.
+      if (verbs.size() != 1) continue;
+      const std::u16string& infinitive = words_[verbs.front()].Lemma;
+      const int32_t reflexive = Live(infinitive + (EndsWith(infinitive, u"ти") ? u"сь" : u"ся"), i);
+      // ru_RU writes some reflexive verbs without flags ("захотеться").
+      const bool own = reflexive >= 0 && (words_[static_cast<size_t>(reflexive)].PartOfSpeech == posVerb ||
+                                          words_[static_cast<size_t>(reflexive)].PartOfSpeech == posUndefined);
+      Join(i, own ? static_cast<size_t>(reflexive) : verbs.front());
+      ++counts_.Joined;
+      ++counts_.JoinedReflexive;
+    }
+  }
+
+  // Step 6: a word written with "ё" is one word with its twin written with
+  // "е", which the source gives with the same affix flags ("звёздный" and
+  // "звездный"): the twin's text is its initial form, and its forms hold both
+  // spellings.
+  void JoinSpellings() {
+    for (size_t i = 0; i < words_.size(); ++i) {
+      const TPlannedWord& word = words_[i];
+      if (word.JoinedInto >= 0 || word.Derived || word.Lemma.find(u'ё') == std::u16string::npos) continue;
+      const int32_t twin = Live(FoldYo(word.Lemma), i);
+      if (twin < 0) continue;
+      const TPlannedWord& other = words_[static_cast<size_t>(twin)];
+      if (other.Derived || other.PartOfSpeech != word.PartOfSpeech || other.Flags != word.Flags ||
+          FoldYo(other.Lemma) != other.Lemma) {
+        continue;
+      }
+      Join(i, static_cast<size_t>(twin));
+      ++counts_.Joined;
+      ++counts_.JoinedSpelling;
+    }
+  }
+
+  // Step 7: nouns of their own that the source makes forms of another word.
+  void SeparateNouns(const std::vector<std::vector<std::u16string>>& nouns) {
+    for (const std::vector<std::u16string>& noun : nouns) {
+      const std::u16string& lemma = noun.front();
+      const std::unordered_set<std::u16string> texts(noun.begin(), noun.end());
+      int32_t own = -1;
+      for (size_t i = 0; i < words_.size(); ++i) {
+        TPlannedWord& word = words_[i];
+        if (word.Lemma == lemma && !word.Derived) {
+          own = static_cast<int32_t>(i);
+          continue;
+        }
+        if (word.JoinedInto >= 0) continue;
+        auto& forms = word.Forms;
+        forms.erase(std::remove_if(forms.begin() + 1, forms.end(),
+                                   [&texts](const THunspellForm& f) { return texts.count(Lower(f.Text)) != 0; }),
+                    forms.end());
+      }
+      TPlannedWord word;
+      if (own >= 0) {
+        word = std::move(words_[static_cast<size_t>(own)]);
+      } else {
+        word.Root = lemma;
+        word.Lemma = lemma;
+        word.ProperName = false;
+        word.Forms.push_back(FormOfText(lemma, lemma, {}));
+      }
+      word.JoinedInto = -1;
+      word.PartOfSpeech = posNoun;
+      for (const std::u16string& text : noun) {
+        const bool known = std::any_of(word.Forms.begin(), word.Forms.end(),
+                                       [&text](const THunspellForm& f) { return Lower(f.Text) == text; });
+        if (!known) word.Forms.push_back(FormOfText(text, word.Root, {}));
+      }
+      if (own >= 0) {
+        words_[static_cast<size_t>(own)] = std::move(word);
+      } else {
+        byLemma_[lemma].push_back(words_.size());
+        words_.push_back(std::move(word));
+      }
+      ++counts_.Separated;
     }
   }
 
@@ -329,6 +464,59 @@ class TPlanner {
     words_.push_back(std::move(word));
   }
 
+  static bool HasUmlaut(const std::u16string& text) { return text.find_first_of(u"äöü") != std::u16string::npos; }
+
+  // The text with its last umlaut undone ("plätz": "platz"), or empty.
+  static std::u16string WithoutUmlaut(std::u16string text) {
+    const size_t at = text.find_last_of(u"äöü");
+    if (at == std::u16string::npos) return {};
+    text[at] = text[at] == u'ä' ? u'a' : text[at] == u'ö' ? u'o' : u'u';
+    return text;
+  }
+
+  // The words a German entry may be a form of (step 8), each with whether it
+  // is a noun.
+  static std::vector<std::pair<std::u16string, bool>> GermanBases(const TPlannedWord& word) {
+    const std::u16string& x = word.Lemma;
+    std::vector<std::pair<std::u16string, bool>> bases;
+    auto add = [&bases](const std::u16string& base, bool noun) {
+      if (base.size() >= kShortestBase) bases.emplace_back(base, noun);
+    };
+    // A plural, with its dative at most.
+    if (word.Forms.size() <= 2) {
+      for (std::u16string_view ending : {u"", u"e", u"er", u"en", u"n"}) {
+        // Without an ending only nouns in -el, -er, -en ("Väter", "Gärten").
+        const bool bare = ending.empty() && !EndsWith(x, u"el") && !EndsWith(x, u"er") && !EndsWith(x, u"en");
+        if (!bare && x.size() > ending.size() + 2 && EndsWith(x, ending)) {
+          const std::u16string plain = WithoutUmlaut(x.substr(0, x.size() - ending.size()));
+          if (!plain.empty()) add(plain, true);
+        }
+      }
+      if (!HasUmlaut(x) && EndsWith(x, u"en")) add(x.substr(0, x.size() - 1), true);
+    }
+    if (x.size() > 4 && x.compare(0, 2, u"ge") == 0 && EndsWith(x, u"t")) {
+      const std::u16string stem = x.substr(2, x.size() - 3);
+      add(stem + u"en", false);
+      if (EndsWith(stem, u"el") || EndsWith(stem, u"er")) add(stem + u"n", false);
+    }
+    // Without ge-: verbs in -ieren and verbs with an inseparable prefix
+    // ("installiert", "bestimmt", "entfernt").
+    if (EndsWith(x, u"t")) {
+      bool inseparable = EndsWith(x, u"iert");
+      for (std::u16string_view prefix : {u"be", u"emp", u"ent", u"er", u"miss", u"ver", u"zer"}) {
+        inseparable |= x.size() > prefix.size() + 3 && x.compare(0, prefix.size(), prefix) == 0;
+      }
+      if (inseparable) add(x.substr(0, x.size() - 1) + u"en", false);
+    }
+    // The second person with its third ("enthältst", "enthält"): the stem
+    // without the umlaut, as the infinitive has it.
+    if (x.size() > 4 && EndsWith(x, u"st") && word.Forms.size() == 2) {
+      const std::u16string plain = WithoutUmlaut(x.substr(0, x.size() - 2));
+      if (!plain.empty()) add(plain + u"en", false);
+    }
+    return bases;
+  }
+
   // The live word of a text other than `self`, -1 none.
   int32_t Live(const std::u16string& lemma, size_t self) const {
     const auto it = byLemma_.find(lemma);
@@ -377,7 +565,8 @@ std::vector<TPlannedWord> PlanWords(const std::vector<THunspellEntry>& entries, 
                                     const THunspellExpander& expander, const THunspellAffixes& affixes,
                                     const TAffixRoles& roles, const TWordKnowledge& knowledge,
                                     const std::vector<TStemRule>& stemRules,
-                                    const std::unordered_set<std::u16string>& forbidden, TPlanCounts& counts) {
+                                    const std::unordered_set<std::u16string>& forbidden, TPlanCounts& counts,
+                                    const std::vector<std::vector<std::u16string>>& ownNouns) {
   TPlanner planner(affixes, roles, knowledge, counts);
   std::vector<THunspellForm> forms;
   std::vector<THunspellForm> entryForms;
@@ -402,10 +591,20 @@ std::vector<TPlannedWord> PlanWords(const std::vector<THunspellEntry>& entries, 
         }
       }
     }
-    if (!forms.empty()) planner.AddSource(source, forms);
+    THunspellFlags flags;
+    for (size_t index : source.Entries) {
+      flags.insert(flags.end(), entries[index].Flags.begin(), entries[index].Flags.end());
+    }
+    std::sort(flags.begin(), flags.end());
+    flags.erase(std::unique(flags.begin(), flags.end()), flags.end());
+    if (!forms.empty()) planner.AddSource(source, forms, flags);
   }
   planner.JoinInflections();
   planner.JoinStems(stemRules);
+  planner.JoinReflexives();
+  planner.JoinSpellings();
+  planner.SeparateNouns(ownNouns);
+  planner.JoinGermanForms();
   return planner.Take();
 }
 

@@ -42,7 +42,26 @@
 //      word's text less END plus one of the endings that word's forms, with
 //      all their forms ("мя>мени,...": the Russian nouns in -мя, whose forms
 //      ru_RU writes as entries of their own), unless both words have a class
-//      and the classes differ.
+//      and the classes differ;
+//   5. Russian forms in -ся/-сь that the source writes as words without forms
+//      of their own ("кладутся") are forms of the one verb whose form their
+//      text less that is ("кладут" of "класть"): of its reflexive verb when
+//      the source has one ("класться"), else of the verb itself;
+//   6. a word written with "ё" is a form of its twin written with "е" that
+//      the source gives with the same flags and class ("звёздный" of
+//      "звездный"), so both spellings read as one word;
+//   7. nouns of their own that the source makes forms of another word
+//      ("goods" of "good", "данные" of "данный") become nouns with their own
+//      forms, which the other word loses;
+//   8. German forms (de_DE writes them as entries of their own; its nouns
+//      are the words whose entries hold capitals): a plural with an umlaut
+//      ("Plätze", "Wörter", "Höfe" of "Platz", "Wort", "Hof") or of a weak
+//      noun that has no forms of its own ("Namen" of "Name"), with its
+//      dative; the present of a strong verb with an umlaut ("enthältst" and
+//      "enthält" of "enthalten", "läufst" of "laufen"); a participle
+//      with ge-, in -iert or of a verb with an inseparable prefix, with its
+//      declension ("gelegt", "gelegte" of "legen", "installiert" of
+//      "installieren", "bestimmt" of "bestimmen"), when exactly one word fits.
 #pragma once
 
 #include <cstdint>
@@ -106,6 +125,8 @@ struct TWordKnowledge {
   std::function<bool(const std::u16string&, const std::u16string&)> Irregular;
   // Joins are made only when the knowledge is there.
   bool Joins = false;
+  // The German forms de_DE writes as entries of their own (PlanWords, step 8).
+  bool GermanForms = false;
 };
 
 // One word of the dictionary as planned: its forms are constructed from
@@ -117,6 +138,7 @@ struct TPlannedWord {
   std::vector<THunspellForm> Forms;
   bool ProperName = false;
   bool Derived = false;  // a derivation, not a group of entries of the list
+  THunspellFlags Flags;  // the affix flags of its entries, sorted, each once
   int32_t JoinedInto = -1;  // the word it is a form of now, -1 none
 };
 
@@ -126,6 +148,9 @@ struct TPlanCounts {
   int64_t Joined = 0;        // entries joined as another word's forms
   int64_t JoinedIrregular = 0;  // of them by WordNet's lemmas
   int64_t JoinedByStem = 0;  // of them by the stem rules
+  int64_t JoinedReflexive = 0;  // of them Russian forms in -ся of a verb
+  int64_t JoinedSpelling = 0;  // of them words written with "ё" joined to their twin with "е"
+  int64_t Separated = 0;     // nouns of their own taken out of other words
   int64_t NoToken = 0;       // forms left out: the parser never meets them as one token
 };
 
@@ -138,6 +163,9 @@ struct TStemRule {
 // "мя>мени,менем мя>..." (blank-separated rules); false on a malformed rule.
 bool ParseStemRules(std::string_view spec, std::vector<TStemRule>& rules, std::string& error);
 
+// The (lower-case) text with "ё" written as "е".
+std::u16string FoldYo(std::u16string_view text);
+
 // The form of a text relative to a root: the longest common beginning of
 // the text and the root (after one of the prefixes, when that is longer)
 // kept, the rest the tail.
@@ -145,11 +173,15 @@ THunspellForm FormOfText(const std::u16string& text, const std::u16string& root,
                          const std::vector<std::u16string>& prefixes);
 
 // The words of the entries; words joined into others carry JoinedInto.
-// `forbidden` holds texts that are no form of any word.
+// `forbidden` holds texts that are no form of any word. `ownNouns`: nouns of
+// their own that the source makes forms of other words ("goods" of "good"),
+// each its texts, the initial form first; they become nouns with those forms,
+// which the other words lose.
 std::vector<TPlannedWord> PlanWords(const std::vector<THunspellEntry>& entries, const std::vector<TWordSource>& sources,
                                     const THunspellExpander& expander, const THunspellAffixes& affixes,
                                     const TAffixRoles& roles, const TWordKnowledge& knowledge,
                                     const std::vector<TStemRule>& stemRules,
-                                    const std::unordered_set<std::u16string>& forbidden, TPlanCounts& counts);
+                                    const std::unordered_set<std::u16string>& forbidden, TPlanCounts& counts,
+                                    const std::vector<std::vector<std::u16string>>& ownNouns = {});
 
 }  // namespace kestrune

@@ -186,8 +186,9 @@ TEST(DesktopOpener, AMessageBoxIsWideEnoughForItsTitle) {
     SCOPED_TRACE(platform::Utf16ToUtf8(c.caption));
     int width = 0;
     QTimer::singleShot(0, [&] {
-      QTest::qWaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 60000);
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      const bool appeared = QTest::qWaitFor(
+          [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 60000);
+      auto* box = appeared ? qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) : nullptr;
       if (!box) return;
       width = box->width();
       box->accept();
@@ -209,8 +210,9 @@ TEST(DesktopOpener, AMessageBoxShowsALongPathWhole) {
   bool fits = false, onScreen = false;
   QString shown;
   QTimer::singleShot(0, [&] {
-    QTest::qWaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 60000);
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    const bool appeared = QTest::qWaitFor(
+        [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 60000);
+    auto* box = appeared ? qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) : nullptr;
     if (!box) return;
     auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     if (label) {

@@ -45,9 +45,10 @@ struct Browser {
   }
 };
 
-// Pages in one piece and through a file: their text, base address, the
-// injected function, and scrolling (asked while loading) to the last element,
-// whose id holds a quote and a backslash, then to the top.
+// Pages in one piece and through a file: on their way until drawn, their
+// text, base address, the injected function, and scrolling (asked while
+// loading) to the last element, whose id holds a quote and a backslash, then
+// to the top.
 TEST(EmbeddedBrowser, BlankThenWrittenPages) {
   for (size_t size : {size_t{10000}, size_t{3} << 20}) {
     SCOPED_TRACE(size);
@@ -60,8 +61,12 @@ TEST(EmbeddedBrowser, BlankThenWrittenPages) {
     b.view.WriteHtml(QString::fromStdString(page + "<a id='q\"\\' href=\"next.html\">next</a><img src=\"dot.png\">")
                          .toStdU16String());
     b.view.ScrollToAnchor(u"q\"\\");
+    EXPECT_TRUE(b.view.PageOnItsWay());
     ASSERT_TRUE(b.view.WaitForComplete(60000));
     EXPECT_EQ(b.completed, 2);
+    // The control draws what it loaded, and says so.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b.view.PageDrawn(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !b.view.PageOnItsWay(); }, 60000));
     EXPECT_EQ(Eval(b.view, "document.getElementById('mark').textContent").toString(),
               QString::fromUtf8("\xd0\x9a\xd0\xbb \xe2\x82\xac"));
     EXPECT_EQ(Eval(b.view, "document.links[0].href + ' ' + document.images[0].src").toString(),
@@ -274,7 +279,9 @@ TEST(EmbeddedBrowser, APageWrittenWhileAnotherLoadsIsTheOneCompleted) {
       const int before = b.completed;
       started.clear();
       b.view.WriteHtml(QString::fromStdString(older).toStdU16String());
-      if (c.waitForStart) ASSERT_TRUE(started.wait(10000) || !started.isEmpty());
+      if (c.waitForStart) {
+        ASSERT_TRUE(started.wait(10000) || !started.isEmpty());
+      }
       if (c.delayMs > 0) QTest::qWait(c.delayMs);
       if (c.blankBetween) b.view.NavigateBlank();
       std::string newer = "<html><body id='newer" + std::to_string(round) + "'><a href='http://d1/'>link</a>";

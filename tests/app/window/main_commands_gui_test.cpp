@@ -64,7 +64,9 @@ TEST(MainCommands, TheMapPrintsOnOnePage) {
     EXPECT_EQ(TFKestruneMain::PrintPicture(*printer, c.picture), c.printed) << c.name;
     printer.reset();
     EXPECT_EQ(std::filesystem::exists(file), c.printed) << c.name;
-    if (c.printed) EXPECT_EQ(PdfPages(test::ReadFileBytes(file)), 1) << c.name;
+    if (c.printed) {
+      EXPECT_EQ(PdfPages(test::ReadFileBytes(file)), 1) << c.name;
+    }
   }
 }
 

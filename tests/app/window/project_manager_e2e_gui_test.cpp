@@ -157,7 +157,9 @@ TEST(ProjectManagerAsAPerson, RenamesByTypingANameAndEnterMakesNothing) {
     person.ClickAt(at("loaf notes.kqp"));
     EXPECT_TRUE(person.WaitFor([] { return manager->TntLabel1->text() == "bread"; }));
     const QString images = QString::fromLocal8Bit(qgetenv("KESTRUNE_WRITE_IMAGES"));
-    if (!images.isEmpty()) EXPECT_TRUE(person.Screen().save(images + "/project_manager_renamed.png"));
+    if (!images.isEmpty()) {
+      EXPECT_TRUE(person.Screen().save(images + "/project_manager_renamed.png"));
+    }
 
     // A rename onto another project's name is refused, and says why:
     // nothing is replaced.

@@ -1,17 +1,20 @@
 // The project dialogs and the project manager as a person uses them, on a
 // 1280 x 800 screen with a window manager (window_driver.h): the save dialog
 // refuses a name that the project lists would hide and one of blanks only,
-// and says why; after a project was opened with Enter in the open dialog, the
+// and says why; the open dialog lists a project whole, its type named; after
+// a project was opened with Enter in the open dialog, the
 // engine box opens at the first click; a double-click and Open in the
 // manager open the project in the window, after the save question.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTreeView>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -83,6 +86,24 @@ QPoint RowOf(QFileDialog& dialog, const QString& name) {
   return {};
 }
 
+// What the dialog's detail list shows of `name`'s row: each column's text
+// with "!" after it when the column is narrower than what it shows.
+std::vector<std::string> ShownRow(QFileDialog& dialog, const QString& name) {
+  auto* list = dialog.findChild<QTreeView*>("treeView");
+  std::vector<std::string> shown;
+  if (!list || !list->isVisible()) return shown;
+  for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+    if (list->model()->index(row, 0, list->rootIndex()).data().toString() != name) continue;
+    for (int column = 0; column < list->header()->count(); ++column) {
+      const QModelIndex cell = list->model()->index(row, column, list->rootIndex());
+      const bool cut =
+          list->header()->sectionSize(column) < static_cast<QAbstractItemView*>(list)->sizeHintForColumn(column);
+      shown.push_back(cell.data().toString().toStdString() + (cut ? "!" : ""));
+    }
+  }
+  return shown;
+}
+
 TEST(ProjectsAsAPerson, TheSaveDialogRefusesAHiddenOrBlankNameAndSaysWhy) {
   const int status = RunAfterASearch({}, [](TPerson& person, TFKestruneMain& window, const std::u16string& folder) {
     const std::string projects = platform::Utf16ToUtf8(folder);
@@ -148,6 +169,16 @@ TEST(ProjectsAsAPerson, TheEngineBoxOpensAtTheFirstClickAfterTheOpenDialogsEnter
       } else {
         QPoint row;
         ASSERT_TRUE(person.WaitFor([&] { return !(row = RowOf(*dialog, "heron.kqp")).isNull(); }));
+        // Its columns whole, its type named (its size and date filled in as
+        // the folder is read).
+        std::vector<std::string> shown;
+        EXPECT_TRUE(person.WaitFor([&] {
+          shown = ShownRow(*dialog, "heron.kqp");
+          return shown.size() == 4 && shown[1].find("KiB") != std::string::npos && shown[3].size() > 8;
+        }));
+        ASSERT_EQ(shown.size(), 4u);
+        EXPECT_EQ(shown[2], "Kestrune project");
+        for (const std::string& text : shown) EXPECT_EQ(text.find('!'), std::string::npos) << text;
         person.ClickAt(row);
         ASSERT_TRUE(person.WaitFor([&] { return dialog->FileName().endsWith("heron.kqp"); }));
       }

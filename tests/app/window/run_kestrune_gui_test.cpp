@@ -201,7 +201,9 @@ TEST(RunKestrune, TheOptionsButtonOpensTheOptionsForm) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(shownName, QString("OptionsForm"));
     EXPECT_EQ(shownPage, c.page);
-    if (c.fromEngineBox) EXPECT_EQ(answer, c.ok ? platform::kIdOk : platform::kIdCancel);
+    if (c.fromEngineBox) {
+      EXPECT_EQ(answer, c.ok ? platform::kIdOk : platform::kIdCancel);
+    }
     EXPECT_EQ(links, c.ok ? 500 : kDefaultLinksToDownload);
   }
 }

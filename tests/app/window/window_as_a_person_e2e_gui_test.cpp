@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSplitter>
 #include <set>
 #include <string>
@@ -138,6 +139,27 @@ void ExcludeAMapWord(TPerson& person, TFKestruneMain& window, std::set<std::u16s
   EXPECT_TRUE(person.WaitFor([&] { return InKind(window, word, kKindExcluded); })) << platform::Utf16ToUtf8(word);
 }
 
+// The pixels of the query box's plate (and what stands on it) that the
+// screen does not show as the map's panel draws them, the box itself (its
+// caret blinks) left out; on the user-interface thread.
+int PlateNotShown(TFKestruneMain& window) {
+  const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage panel = window.Panel1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QPoint panelAt = window.Panel1->mapToGlobal(QPoint(0, 0));
+  const QRect plate(window.querybitmap->mapToGlobal(QPoint(0, 0)), window.querybitmap->size());
+  const QRect box(window.IComboBox1->mapToGlobal(QPoint(0, 0)), window.IComboBox1->size());
+  int differ = 0;
+  for (int y = plate.top(); y <= plate.bottom(); ++y) {
+    for (int x = plate.left(); x <= plate.right(); ++x) {
+      const QPoint at(x, y);
+      if (box.contains(at)) continue;
+      differ += !panel.rect().contains(at - panelAt) || !screen.rect().contains(at) ||
+                (screen.pixel(at) & 0xFFFFFF) != (panel.pixel(at - panelAt) & 0xFFFFFF);
+    }
+  }
+  return differ;
+}
+
 // A place beside the map where the mouse ends no hover and opens nothing.
 QPoint Aside(TFKestruneMain& window) {
   return window.Label1->mapToGlobal(QPoint(window.Label1->width() / 2, window.Label1->height() / 2));
@@ -261,6 +283,55 @@ TEST(WindowAsAPerson, SearchTheMapsMenusAndItsPicture) {
            EXPECT_TRUE(person.WaitFor([&] { return !window.PopupMenuPage->isVisible(); }));
          },
          [] {}},
+        {"a letter typed at the map's right edge opens the box, its plate and button wholly on the map",
+         [&] {
+           person.MoveTo(person.OnUi([&] {
+             return window.DrawAndEventMap1->mapToGlobal(QPoint(window.DrawAndEventMap1->width() - 12, 200));
+           }));
+           person.Type("x");
+           ASSERT_TRUE(person.WaitFor([&] { return window.IComboBox1->isVisible(); }));
+           person.WaitForIdle(window);
+           person.OnUi([&] {
+             const QRect map(window.DrawAndEventMap1->mapToGlobal(QPoint(0, 0)), window.DrawAndEventMap1->size());
+             for (QWidget* part : {static_cast<QWidget*>(window.IComboBox1), static_cast<QWidget*>(window.querybitmap),
+                                   static_cast<QWidget*>(window.BBtnSearch)}) {
+               EXPECT_TRUE(map.contains(QRect(part->mapToGlobal(QPoint(0, 0)), part->size())))
+                   << part->objectName().toStdString();
+             }
+           });
+           // The plate, the button on it and the box's frame, whole on the
+           // screen.
+           EXPECT_EQ(person.OnUi([&] { return PlateNotShown(window); }), 0);
+           person.Key("Escape");
+           EXPECT_TRUE(person.WaitFor([&] { return !window.IComboBox1->isVisible(); }));
+         },
+         [] {}},
+        {"New query takes the excluded words' button off the toolbar",
+         [&] {
+           ASSERT_TRUE(person.OnUi([&] { return window.IBitmapButton4->isVisible(); }));
+           const QRect where = person.OnUi([&] { return QRect(window.IBitmapButton4->mapToGlobal(QPoint(0, 0)),
+                                                              window.IBitmapButton4->size()); });
+           const QImage own = person.OnUi([&] { return window.IBitmapButton4->grab().toImage(); });
+           person.ClickAt(person.OnUi([&] { return Center(window.IBitmapButtonNew); }));
+           const auto question = [] { return dynamic_cast<TQuestion*>(QApplication::activeModalWidget()); };
+           ASSERT_TRUE(person.WaitFor([&] { return question() != nullptr; }));
+           person.ClickAt(person.OnUi([&] { return question() ? Center(question()->TntButton3) : QPoint(); }));
+           ASSERT_TRUE(person.WaitFor([&] { return s.Project.Documents.empty() && window.IComboBox1->isVisible(); }));
+           person.WaitForIdle(window);
+           EXPECT_FALSE(person.OnUi([&] { return window.IBitmapButton4->isVisible(); }));
+           // The screen no longer shows its picture there.
+           const QImage screen = person.Screen();
+           int same = 0, opaque = 0;
+           for (int y = 0; y < own.height(); ++y) {
+             for (int x = 0; x < own.width(); ++x) {
+               if (qAlpha(own.pixel(x, y)) != 255) continue;
+               ++opaque;
+               same += (screen.pixel(where.topLeft() + QPoint(x, y)) & 0xFFFFFF) == (own.pixel(x, y) & 0xFFFFFF);
+             }
+           }
+           EXPECT_LT(same, opaque / 2) << same << " of " << opaque;
+         },
+         [] {}},
     };
     for (const auto& scenario : scenarios) {
       SCOPED_TRACE(scenario.name);
@@ -271,9 +342,8 @@ TEST(WindowAsAPerson, SearchTheMapsMenusAndItsPicture) {
       EXPECT_EQ(person.WaitForTheMapOnTheScreen(window), 0);
       if (::testing::Test::HasFatalFailure()) return;
     }
-    // The searched and refined project is not saved: the close asks, and
-    // "No" closes the window.
-    EXPECT_TRUE(person.CloseWindow(window));
+    // New query left no project: the close asks nothing.
+    EXPECT_FALSE(person.CloseWindow(window));
   });
   EXPECT_EQ(status, 0);
 }

@@ -315,9 +315,15 @@ class TPerson {
       if (drawn.size() != map.size()) return map.width() * map.height();
       const QPoint origin = map.mapToGlobal(QPoint(0, 0));
       std::vector<QRect> over;
+      // (The box's frame is a button beside it; the controls are the map's
+      // siblings.)
       for (QWidget* control : {static_cast<QWidget*>(window.IComboBox1), static_cast<QWidget*>(window.querybitmap),
-                               static_cast<QWidget*>(window.BBtnSearch), static_cast<QWidget*>(window.BBtnSearch2)}) {
-        if (control->isVisible()) over.push_back(QRect(control->mapTo(&map, QPoint(0, 0)), control->size()));
+                               static_cast<QWidget*>(window.BBtnSearch), static_cast<QWidget*>(window.BBtnSearch2),
+                               static_cast<QWidget*>(window.IComboBox1->button()),
+                               static_cast<QWidget*>(window.ListBox1)}) {
+        if (control && control->isVisible()) {
+          over.push_back(QRect(map.mapFromGlobal(control->mapToGlobal(QPoint(0, 0))), control->size()));
+        }
       }
       int differ = 0;
       for (int y = 0; y < map.height(); ++y) {

@@ -223,6 +223,39 @@ TEST_F(MapViewAnimation, CutShortItEndsOnTheNewMapAtTheNextFrame) {
   EXPECT_EQ(frames.size(), 4u);
 }
 
+// While the window holds the frames (its page comes first) none is drawn;
+// the next one drawn is the one of its time, and the new map waits for the
+// hold too, but not beyond the longest hold.
+TEST_F(MapViewAnimation, HeldFramesWaitAndResumeAtTheirTime) {
+  const TKeys before = {AnimKey(1, 0, 10, 12, 255)};
+  const TKeys after = {AnimKey(1, 100, 10, 12, 255)};
+  struct TCase {
+    uint32_t heldFor;  // of the clock, from the animation's start
+    std::vector<float> frameLefts;
+    uint32_t newMapAt;
+  };
+  // The clock is read 100 ms at a time: turns at 100, 200, 300 ms, the end
+  // at 400 (the clock then at 500).
+  const TCase cases[] = {{0, {25, 50, 75}, 500},
+                         {300, {50, 75}, 500},
+                         {700, {}, 700},
+                         {100000, {}, TDrawAndEventMap::kLongestHold + 100}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.heldFor);
+    const uint32_t start = clock.Now();
+    view->OnHoldFramesHook = [&] { return clock.Now() < start + c.heldFor; };
+    uint32_t newMapAt = 0;  // the last frame's: the new map
+    onFrame = [&](int) { newMapAt = clock.Now() - start; };
+    Animate(before, after);
+    ASSERT_FALSE(frames.empty());
+    std::vector<float> lefts;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) lefts.push_back(Entry(frames[i], 1).Left);
+    EXPECT_EQ(lefts, c.frameLefts);
+    EXPECT_EQ(newMapAt, c.newMapAt);
+    EXPECT_EQ(view->KeyArray(), after);
+  }
+}
+
 TEST_F(MapViewAnimation, OnlyTheHoverTargetStaysEnlarged) {
   const TKeys keys = {AnimKey(1, 10, 10, 12, 255), AnimKey(2, 100, 100, 12, 255, KF_CARRIED)};
   struct TCase {
