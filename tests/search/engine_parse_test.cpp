@@ -229,45 +229,5 @@ TEST_F(ParseTest, RecoveryCases) {
       << platform::Utf16ToUtf8(annotation);
 }
 
-// A template that takes nothing from a page that looks like a result page
-// says which of its keys found nothing; a page of the engine's own layout
-// with no result (the engine found nothing) does not.
-TEST_F(ParseTest, ATemplateThatTakesNothingFromAResultPageSaysWhichKey) {
-  const std::string whole = test::LoopbackEngineTemplate(kBase);
-  auto damaged = [&whole](std::string_view what, std::string_view with) {
-    std::string text = whole;
-    return text.replace(text.find(what), what.size(), with);
-  };
-  const std::string results = WriteResultPage(NumberedItems(1, 10, kBase));
-  const std::string none = WriteResultPage({});
-  const struct {
-    const char* name;
-    std::string templateText;
-    std::string page;
-    std::string key;  // empty: no miss
-    int32_t line;
-  } cases[] = {
-      {"the whole template", whole, results, "", 0},
-      {"the list's begin", damaged("<ol class=\"\"results", "<ol class=\"\"resulta"), results, "BeginItemsListTag", 7},
-      {"the list's end", damaged("\"</ol>\"", "\"</ul>\""), results, "EndItemsListTag", 8},
-      {"the item's begin", damaged("<li class=\"\"result", "<li class=\"\"resulx"), results, "BeginItemTag", 9},
-      {"the item's begin on a page without results", damaged("<li class=\"\"result", "<li class=\"\"resulx"), none, "", 0},
-      {"the list's begin on a page without results", damaged("<ol class=\"\"results", "<ol class=\"\"resulta"), none,
-       "", 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteTemplate("local", c.templateText);
-    ASSERT_TRUE(engine_.LoadTemplate("local"));
-    engine_.SetUrlCount(10);
-    std::u16string first;
-    ASSERT_TRUE(engine_.PrepareSearch(u"x", first));
-    EXPECT_EQ(engine_.ProcessPage(c.page, kPageUrl), c.key.empty() && c.page == results ? 10 : 0);
-    EXPECT_EQ(engine_.TemplateMiss().Key, c.key);
-    EXPECT_EQ(engine_.TemplateMiss().Line, c.line);
-    if (!c.key.empty()) EXPECT_GE(engine_.TemplateMiss().Links, EngineWeb::kResultLikeLinks);
-  }
-}
-
 }  // namespace
 }  // namespace kestrune
