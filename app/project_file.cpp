@@ -533,6 +533,7 @@ bool ParseOwnWords(TFields& f, TProjectData& data) {
   for (int32_t i = 0; i < own.Count(); ++i) {
     TWDWord* word = own.GetWord(i);
     data.OwnWords.push_back(word ? word->GetText() : std::u16string());
+    data.OwnWordCapitals.push_back(word && (word->GetAttr1() & TWDWord::kAttr1Capital) != 0);
   }
   return true;
 }
@@ -909,7 +910,9 @@ bool ApplyV4(TProjectData& data, TProjectFileParts& parts) {
   // The own words, after the words of the files now loaded.
   std::vector<int32_t> ownWords;
   ownWords.reserve(data.OwnWords.size());
-  for (const std::u16string& text : data.OwnWords) ownWords.push_back(words.AddOwnWord(text));
+  for (size_t i = 0; i < data.OwnWords.size(); ++i) {
+    ownWords.push_back(words.AddOwnWord(data.OwnWords[i], i < data.OwnWordCapitals.size() && data.OwnWordCapitals[i]));
+  }
   const int32_t phrasesBefore = words.PhraseCount();
   const TKeyResolver resolver(words, ownWords, phrasesBefore, ListsDictionaryZero(data),
                               ChangedDictionaries(data, parts));

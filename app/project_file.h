@@ -188,6 +188,7 @@ struct TProjectData {
   bool ExcludedView = false;
   int32_t FirstOwnWord = -1;
   std::vector<std::u16string> OwnWords;
+  std::vector<bool> OwnWordCapitals;            // per own word: it showed its capital
   std::vector<uint8_t> Phrases;                 // the phrase stream
   std::array<std::vector<int32_t>, 3> Marks;   // positions, per mark value
   std::vector<TStoredKeys> StepKeys;

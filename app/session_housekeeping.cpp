@@ -68,19 +68,7 @@ void TKestruneSession::TellStartDamage() {
   if (WindowStart.DamageTold) return;
   WindowStart.DamageTold = true;
   const TMessageStrings& m = MessageStrings;
-  if (!Config.DamagedSettingsCopy.empty()) {
-    ShowMessage(m.smSettingsDamaged + u"\n" + Config.DamagedSettingsCopy, m.smMes,
-                platform::kMbOk | platform::kMbIconWarning);
-  }
-  if (const TSessionSettings::TSettingsDamage& damage = Config.SettingsDamage; damage.Damaged) {
-    std::u16string text = m.smSettingsPartlyRead;
-    if (damage.Cut) text += u"\n" + m.smSettingsCut;
-    if (!damage.Unread.empty()) {
-      std::u16string names;
-      for (const std::string& name : damage.Unread) names += (names.empty() ? u"" : u", ") + platform::Utf8ToUtf16(name);
-      text += u"\n" + FillPlaceholders(m.smSettingsNotRead, {names});
-    }
-    if (!damage.Copy.empty()) text += u"\n" + m.smSettingsKeptAs + u"\n" + damage.Copy;
+  if (const std::u16string text = Config.StartDamageText(); !text.empty()) {
     ShowMessage(text, m.smMes, platform::kMbOk | platform::kMbIconWarning);
   }
   std::u16string files;

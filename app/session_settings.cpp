@@ -10,6 +10,7 @@
 
 #include "app/session_settings.h"
 
+#include "app/connect_probe.h"
 #include "app/options_model.h"
 #include "app/recent_merge.h"
 
@@ -18,6 +19,7 @@
 #include "core/ini_bath.h"
 #include "core/base.h"
 #include "core/log_file.h"
+#include "core/message_strings.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
 #include "platform/text.h"
@@ -31,46 +33,110 @@ using platform::SettingsStore;
 using platform::Utf16ToUtf8;
 using platform::Utf8ToUtf16;
 
+// How the settings key holds a setting.
+enum class TStoredRead { kMissing, kRead, kNotInForm };
+
+// The setting's own range, where its type allows more than it takes: the
+// positions of the two track bars (a map of fewer than 10 words is raised to
+// 10), a language identifier, the 17 parts of speech. The links to download
+// are any number, held within the options' range.
+struct TIntegerForm {
+  const char* Name;
+  int32_t Min, Max;
+};
+constexpr TIntegerForm kIntegerForms[] = {
+    {"TrackPosContext", 0, kMaxTrackPosContext},
+    {"TrackPosExact", 0, kMaxTrackPosExact},
+    {"InterfaceLang", 0, 0xFFFF},
+    {"PartsOfSpeech", 0, kPartsOfSpeechMask},
+};
+// The last day a date-time setting may name: 31 December 9999.
+constexpr double kLastDate = 2958465;
+
+// A setting's value in its setting's form: yes/no 0 or 1, a number within
+// its range, a date between 30 December 1899 and the year 9999, a text of
+// UTF-8; the active dictionaries as numbers joined by commas, the enabled
+// engines each followed by ",".
+bool InSettingForm(const TSettingValue& value) {
+  switch (value.Type) {
+    case TSettingValue::kBool: return value.Number == 0 || value.Number == 1;
+    case TSettingValue::kInteger:
+      for (const TIntegerForm& form : kIntegerForms) {
+        if (value.Name == form.Name) return value.Number >= form.Min && value.Number <= form.Max;
+      }
+      return true;
+    case TSettingValue::kDateTime: return std::isfinite(value.Date) && value.Date >= 0 && value.Date <= kLastDate;
+    case TSettingValue::kString: break;
+  }
+  const std::string& text = value.Text;
+  if (Utf16ToUtf8(Utf8ToUtf16(text)) != text) return false;
+  if (value.Name == "Dictionaries") return text.find_first_not_of("0123456789, ") == std::string::npos;
+  if (value.Name == "Lwebsite") return text.empty() || text.back() == ',';
+  return true;
+}
+
+// Reads the setting of `value`'s name and type from the open key into it;
+// `error` says why a stored value is not in the setting's form.
+TStoredRead ReadStored(SettingsStore& store, TSettingValue& value, std::string* error = nullptr) {
+  if (!store.KeyOpen() || !store.ValueExists(value.Name)) return TStoredRead::kMissing;
+  try {
+    switch (value.Type) {
+      case TSettingValue::kString: value.Text = store.ReadString(value.Name); break;
+      case TSettingValue::kInteger:
+      case TSettingValue::kBool: value.Number = store.ReadInteger(value.Name); break;
+      case TSettingValue::kDateTime: value.Date = store.ReadDateTime(value.Name); break;
+    }
+  } catch (const ERegistryException& e) {
+    if (error) *error = e.what();
+    return TStoredRead::kNotInForm;
+  }
+  if (InSettingForm(value)) return TStoredRead::kRead;
+  if (error) *error = "'" + value.Name + "' holds no value the setting takes";
+  return TStoredRead::kNotInForm;
+}
+
 // Typed reads over an open key that never raise: a missing value leaves the
-// target as it is and returns false; so does a value of another type, with a
-// [Warning] line in the log.
+// target as it is and returns false; so does a value not in its setting's
+// form (of another type, out of its range, not UTF-8), with a [Warning] line
+// in the log.
 class TSettingsReader {
  public:
-  // `unread` (may be null) gathers the names of values of another type.
+  // `unread` (may be null) gathers the names of values not in their form.
   explicit TSettingsReader(SettingsStore& store, std::vector<std::string>* unread = nullptr)
       : store_(store), unread_(unread) {}
 
-  bool String(const char* name, std::string& value) {
-    return Read(name, [&] { value = store_.ReadString(name); });
+  bool String(const std::string& name, std::string& value) {
+    return Read(name, TSettingValue::kString, [&](TSettingValue& stored) { value = std::move(stored.Text); });
   }
-  bool Text(const char* name, std::u16string& value) {
-    std::string bytes;
-    if (!String(name, bytes)) return false;
-    value = Utf8ToUtf16(bytes);
-    return true;
+  bool Text(const std::string& name, std::u16string& value) {
+    return Read(name, TSettingValue::kString, [&](TSettingValue& stored) { value = Utf8ToUtf16(stored.Text); });
   }
-  bool Integer(const char* name, int32_t& value) {
-    return Read(name, [&] { value = store_.ReadInteger(name); });
+  bool Integer(const std::string& name, int32_t& value) {
+    return Read(name, TSettingValue::kInteger, [&](TSettingValue& stored) { value = stored.Number; });
   }
-  bool Bool(const char* name, bool& value) {
-    return Read(name, [&] { value = store_.ReadBool(name); });
+  bool Bool(const std::string& name, bool& value) {
+    return Read(name, TSettingValue::kBool, [&](TSettingValue& stored) { value = stored.Number != 0; });
   }
-  bool DateTime(const char* name, double& value) {
-    return Read(name, [&] { value = store_.ReadDateTime(name); });
+  bool DateTime(const std::string& name, double& value) {
+    return Read(name, TSettingValue::kDateTime, [&](TSettingValue& stored) { value = stored.Date; });
   }
 
  private:
-  template <class F>
-  bool Read(const char* name, F read) {
-    if (!store_.ValueExists(name)) return false;
-    try {
-      read();
-      return true;
-    } catch (const ERegistryException& error) {
-      LogFile.Log(std::string("Settings: ") + error.what() + "; the default is used", 1);
-      if (unread_) unread_->emplace_back(name);
-      return false;
+  // Reads the setting as `type` and hands it to `take` when it is in its form.
+  template <class Take>
+  bool Read(const std::string& name, TSettingValue::TType type, Take take) {
+    TSettingValue value;
+    value.Name = name;
+    value.Type = type;
+    std::string error;
+    const TStoredRead read = ReadStored(store_, value, &error);
+    if (read == TStoredRead::kNotInForm) {
+      LogFile.Log("Settings: " + error + "; the default is used", 1);
+      if (unread_) unread_->push_back(name);
     }
+    if (read != TStoredRead::kRead) return false;
+    take(value);
+    return true;
   }
 
   SettingsStore& store_;
@@ -101,18 +167,30 @@ TSessionSettings::TSessionSettings(const std::u16string& programFolder, const TL
 
 void TSessionSettings::SetAsideDamagedSettings() {
   SettingsStore store;
-  const platform::HiveSetAside aside = store.SetAsideDamagedHive(kSettingsKey);
+  const platform::HiveSetAside aside = store.SetAsideDamagedHive(kSettingsKey, KnownValueNames());
   if (aside.damaged) {
     // Read as far as it goes; copied aside before anything is written.
     SettingsDamage.Damaged = true;
     SettingsDamage.Cut = aside.cut;
     SettingsDamage.Unread = aside.unread;
+    SettingsDamage.Renamed = aside.renamed;
+    SettingsDamage.DamagedNames = aside.unknown;
     SettingsDamage.Copy = Utf8ToUtf16(aside.copy);
     std::string mended;
     for (const std::string& name : aside.mended) mended += " " + name;
+    std::string renamed;
+    for (const auto& [found, name] : aside.renamed) renamed += " " + name + " (\"" + found + "\")";
     LogFile.Log("Settings: " + store.HivePath() + " is damaged" + (aside.cut ? " (cut)" : "") + "; " +
                     (aside.copy.empty() ? "no copy could be made" : "a copy is kept as " + aside.copy) +
-                    (mended.empty() ? "" : "; read from under its damaged key line:" + mended),
+                    (mended.empty() ? "" : "; read from under its damaged key line:" + mended) +
+                    (renamed.empty() ? "" : "; read from damaged names:" + renamed),
+                1);
+    return;
+  }
+  if (aside.state == platform::HiveReadState::kUnsupported && aside.readable) {
+    SettingsOfALaterVersion = true;
+    LogFile.Log("Settings: " + store.HivePath() + " is of a later version or too large; the settings start from " +
+                    "their defaults and the file is left as it is",
                 1);
     return;
   }
@@ -173,23 +251,20 @@ void TSessionSettings::LoadSettings() {
   RecentQueries = {};
   RecentProjects = {};
 
-  // 2. The main window's values and the recent slots.
+  // 2. The main window's values and the recent slots; the known values the
+  // key lacks.
+  std::vector<std::string> missing;
   {
     SettingsStore store;
     TSettingsReader read(store, &unreadValues_);
     store.BeginUpdate();  // every value from one reading of the hive
     if (store.OpenKeyReadOnly(kSettingsKey)) {
       TMainSettings& s = Settings;
-      if (read.DateTime("NewsInReg", s.NewsInReg) && !std::isfinite(s.NewsInReg)) {
-        s.NewsInReg = 0;
-        unreadValues_.emplace_back("NewsInReg");
-      }
+      read.DateTime("NewsInReg", s.NewsInReg);
       if (read.Integer("TrackPosContext", s.TrackPosContext)) {
-        s.TrackPosContext = std::clamp(s.TrackPosContext, kMinTrackPosContext, kMaxTrackPosContext);
+        s.TrackPosContext = std::max(s.TrackPosContext, kMinTrackPosContext);
       }
-      if (read.Integer("TrackPosExact", s.TrackPosExact)) {
-        s.TrackPosExact = std::clamp(s.TrackPosExact, 0, kMaxTrackPosExact);
-      }
+      read.Integer("TrackPosExact", s.TrackPosExact);
       // The options dialog's range; a value outside it is its nearest end.
       if (read.Integer("TPCountFromSite", s.TPCountFromSite)) {
         s.TPCountFromSite = std::clamp(s.TPCountFromSite, kLinksCounts[0], kLinksCounts[std::size(kLinksCounts) - 1]);
@@ -214,9 +289,12 @@ void TSessionSettings::LoadSettings() {
       read.Bool("ClustersResult", s.ClustersResult);
       read.Bool("AnalysisMainBlock", s.AnalysisMainBlock);
       for (int32_t slot = 0; slot < kRecentSlots; ++slot) {
-        read.Text(SlotName("LastQuery", slot).c_str(), RecentQueries[static_cast<size_t>(slot)]);
-        read.Text(SlotName("LastProject", slot).c_str(), RecentProjects[static_cast<size_t>(slot)]);
+        read.Text(SlotName("LastQuery", slot), RecentQueries[static_cast<size_t>(slot)]);
+        read.Text(SlotName("LastProject", slot), RecentProjects[static_cast<size_t>(slot)]);
       }
+    }
+    for (std::string& name : KnownValueNames()) {
+      if (!store.ValueExists(name)) missing.push_back(std::move(name));
     }
   }
 
@@ -243,9 +321,9 @@ void TSessionSettings::LoadSettings() {
     SettingsStore store;
     TSettingsReader read(store, &unreadValues_);
     Settings.PartsOfSpeech = kDefaultPartsOfSpeech;
-    if (store.OpenKeyReadOnly(kSettingsKey) && read.Integer("PartsOfSpeech", Settings.PartsOfSpeech)) {
-      Settings.PartsOfSpeech &= kPartsOfSpeechMask;
-      if (Settings.PartsOfSpeech == 0) Settings.PartsOfSpeech = kDefaultPartsOfSpeech;
+    if (store.OpenKeyReadOnly(kSettingsKey) && read.Integer("PartsOfSpeech", Settings.PartsOfSpeech) &&
+        Settings.PartsOfSpeech == 0) {
+      Settings.PartsOfSpeech = kDefaultPartsOfSpeech;
     }
   }
 
@@ -267,30 +345,79 @@ void TSessionSettings::LoadSettings() {
     if (!SavedOptions.ActiveDictionaries.empty()) SavedOptions.ActiveDictionaries += ", ";
     SavedOptions.ActiveDictionaries += entry.Language;
   }
-  KeepDamagedValues();
+  NoteSettingsDamage(missing);
   NoteLoadedSettings();
   settingsLoaded_ = true;
 }
 
-void TSessionSettings::KeepDamagedValues() {
-  // A value of another type than its setting's is damage too: the file is
-  // kept as it is before the end of the run writes the setting anew.
-  if (unreadValues_.empty()) return;
-  for (std::string& name : unreadValues_) {
-    if (std::find(SettingsDamage.Unread.begin(), SettingsDamage.Unread.end(), name) == SettingsDamage.Unread.end()) {
-      SettingsDamage.Unread.push_back(std::move(name));
-    }
+void TSessionSettings::NoteSettingsDamage(const std::vector<std::string>& missing) {
+  // A value not in its setting's form is damage too: the file is kept as it
+  // is before the end of the run writes the setting anew.
+  const bool linesLost = SettingsDamage.Damaged;
+  if (!linesLost && unreadValues_.empty()) return;
+  const auto has = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  // The settings that start from their defaults, in the program's order: a
+  // value not in its form; where lines were lost, every value the program
+  // writes that the key lacks, and one it only reads whose line was lost.
+  std::vector<std::string> unread;
+  const std::vector<std::string> known = KnownValueNames();
+  const size_t written = SettingsValues().size();
+  for (size_t i = 0; i < known.size(); ++i) {
+    const std::string& name = known[i];
+    const bool lost = linesLost && has(missing, name) && (i < written || has(SettingsDamage.Unread, name));
+    if (lost || has(unreadValues_, name)) unread.push_back(name);
   }
+  SettingsDamage.Unread = std::move(unread);
   unreadValues_.clear();
   if (!SettingsDamage.Damaged) {
     SettingsDamage.Damaged = true;
     SettingsStore store;
     const std::string copy = store.KeepCopyOfHive();
     SettingsDamage.Copy = Utf8ToUtf16(copy);
-    LogFile.Log("Settings: values of another type than their settings'; " +
+    LogFile.Log("Settings: values not in their settings' form; " +
                     (copy.empty() ? std::string("no copy could be made") : "a copy is kept as " + copy),
                 1);
   }
+}
+
+std::vector<std::string> TSessionSettings::KnownValueNames() const {
+  std::vector<std::string> names;
+  for (TSettingValue& value : SettingsValues()) names.push_back(std::move(value.Name));
+  for (const char* name : {"ProjectFolder", "BasesFolder", kUpdateServerValue}) names.emplace_back(name);
+  return names;
+}
+
+std::u16string TSessionSettings::StartDamageText() const {
+  const TMessageStrings& m = MessageStrings;
+  if (!DamagedSettingsCopy.empty()) return m.smSettingsDamaged + u"\n" + DamagedSettingsCopy;
+  if (SettingsOfALaterVersion) return m.smSettingsLaterVersion;
+  const TSettingsDamage& damage = SettingsDamage;
+  if (!damage.Damaged) return {};
+  const auto list = [](const auto& items, auto text) {
+    std::u16string out;
+    for (const auto& item : items) out += (out.empty() ? u"" : u", ") + text(item);
+    return out;
+  };
+  const auto quoted = [](const std::string& name) { return u"\"" + Utf8ToUtf16(name) + u"\""; };
+  std::u16string text = m.smSettingsPartlyRead;
+  if (damage.Cut) text += u"\n" + m.smSettingsCut;
+  text += u"\n";
+  if (damage.Unread.empty()) {
+    text += m.smSettingsAllRead;
+  } else {
+    text += FillPlaceholders(m.smSettingsNotRead, {list(damage.Unread, Utf8ToUtf16)});
+  }
+  if (!damage.Renamed.empty()) {
+    const auto renamed = [&](const auto& pair) { return Utf8ToUtf16(pair.second) + u" (" + quoted(pair.first) + u")"; };
+    text += u"\n" + FillPlaceholders(m.smSettingsReadFromDamagedNames, {list(damage.Renamed, renamed)});
+  }
+  if (!damage.DamagedNames.empty()) {
+    text += u"\n" + FillPlaceholders(m.smSettingsDamagedNames, {list(damage.DamagedNames, quoted)});
+  }
+  if (!damage.Copy.empty()) text += u"\n" + m.smSettingsKeptAs + u"\n" + damage.Copy;
+  return text;
 }
 
 std::vector<TSettingValue> TSessionSettings::SettingsValues() const {
@@ -349,18 +476,8 @@ void TSessionSettings::WriteSettingsValues(SettingsStore& store) {
 }
 
 std::optional<TSettingValue> TSessionSettings::StoredSetting(SettingsStore& store, const TSettingValue& like) {
-  if (!store.KeyOpen() || !store.ValueExists(like.Name)) return std::nullopt;
   TSettingValue value = like;
-  try {
-    switch (like.Type) {
-      case TSettingValue::kString: value.Text = store.ReadString(like.Name); break;
-      case TSettingValue::kInteger: value.Number = store.ReadInteger(like.Name); break;
-      case TSettingValue::kBool: value.Number = store.ReadBool(like.Name) ? 1 : 0; break;
-      case TSettingValue::kDateTime: value.Date = store.ReadDateTime(like.Name); break;
-    }
-  } catch (const ERegistryException&) {
-    return std::nullopt;  // of another type
-  }
+  if (ReadStored(store, value) != TStoredRead::kRead) return std::nullopt;
   return value;
 }
 

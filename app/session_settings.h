@@ -8,10 +8,11 @@
 // recent queries and projects, the option sets of the options dialog and the
 // values derived from the settings (MatchSetting, LinksToDownload, ColorFile).
 //
-// Reading never raises: a missing value keeps its default, a value stored
-// with another type reads as missing with a [Warning] line in the log (it is
-// written in its own type at the next save), and numbers are held within
-// their ranges. Texts in the store are UTF-8. ProjectFolder and BasesFolder
+// Reading never raises: a missing value keeps its default; a value not in
+// its setting's form (of another type, a yes/no other than 0 or 1, a number
+// out of its range, a text that is not UTF-8) reads as missing with a
+// [Warning] line in the log, is told at the first show and written in its
+// form at the next save. Texts in the store are UTF-8. ProjectFolder and BasesFolder
 // are set by the installation and never written by the program; an absent,
 // empty or relative one means the user's data folder + "Projects/", and the
 // user's data folder itself.
@@ -28,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/engine_list.h"
@@ -212,16 +214,35 @@ class TSessionSettings {
   // converted here); empty when none was moved. The first show tells it.
   std::u16string DamagedSettingsCopy;
   // A settings hive that reads but is damaged (lines that do not parse, a
-  // file cut in the middle of a line, a value of another type than its
-  // setting's): what could not be read, and the copy of the file kept
-  // before anything was written. The first show tells it, in one box.
+  // cut file, a damaged key line or value name, a value not in its
+  // setting's form): what could not be read, and the copy of the file kept
+  // before anything was written. The first show tells it, in one box
+  // (StartDamageText).
   struct TSettingsDamage {
     bool Damaged = false;
     bool Cut = false;
-    std::vector<std::string> Unread;  // the settings not read, by their value names
-    std::u16string Copy;              // empty when no copy could be made
+    // The settings not read, by their value names, in the order of
+    // KnownValueNames: they start from their defaults.
+    std::vector<std::string> Unread;
+    // Settings read from under a damaged name: {the name in the file, the
+    // setting's name}.
+    std::vector<std::pair<std::string, std::string>> Renamed;
+    // Damaged names that could stand for more than one setting: not read.
+    std::vector<std::string> DamagedNames;
+    std::u16string Copy;  // empty when no copy could be made
   };
   TSettingsDamage SettingsDamage;
+  // The settings hive is of a later version (or too large to be read): this
+  // run starts from the defaults and cannot save them. The first show tells
+  // it.
+  bool SettingsOfALaterVersion = false;
+  // The text of the one box the first show gives about the settings file
+  // (moved aside, of a later version, or damaged); empty when there is none.
+  std::u16string StartDamageText() const;
+  // The value names of the settings key the program knows: those
+  // SettingsValues writes, in its order, then those it only reads
+  // (ProjectFolder, BasesFolder, UpdateServer).
+  std::vector<std::string> KnownValueNames() const;
 
   // ---- the engine list (engine_list.h) ----
   // The current engine's display name is Settings.website, the enabled-engine
@@ -252,7 +273,7 @@ class TSessionSettings {
   // Writes every value of SettingsValues to the open key of a store.
   void WriteSettingsValues(platform::SettingsStore& store);
   // The value of the setting's name and type in the open key of a store;
-  // empty when it is missing or of another type.
+  // empty when it is missing or not in the setting's form.
   static std::optional<TSettingValue> StoredSetting(platform::SettingsStore& store, const TSettingValue& like);
   // The file SaveSettings writes (the current user's hive).
   static std::u16string SettingsFile();
@@ -315,9 +336,11 @@ class TSessionSettings {
   // Moves the current user's hive aside when it is no settings hive
   // (DamagedSettingsCopy), with a line in the log.
   void SetAsideDamagedSettings();
-  // The values of another type than their settings' that the reads met go
-  // into SettingsDamage; the file is copied aside when nothing else did.
-  void KeepDamagedValues();
+  // The settings lost to the damage go into SettingsDamage.Unread: the
+  // values not in their settings' form that the reads met and, when lines
+  // were lost, the known values the key lacks (`missing`); the file is
+  // copied aside when nothing else did.
+  void NoteSettingsDamage(const std::vector<std::string>& missing);
   std::vector<std::string> unreadValues_;
   // The recent slots as this run stores them: merged with what another run
   // stored since the load (MergeRecentLists), read from the open key.

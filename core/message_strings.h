@@ -185,8 +185,17 @@ struct TMessageStrings {
   std::u16string smSettingsPartlyRead =
       u"The settings file is damaged. The settings that could be read are kept; the others start from their "
       u"defaults.";
-  std::u16string smSettingsCut = u"The file ends in the middle of a line: what came after it is lost.";
+  std::u16string smSettingsCut = u"The file is cut short, or its last line is damaged.";
   std::u16string smSettingsNotRead = u"Not read: %S";
+  std::u16string smSettingsAllRead = u"Every setting was read.";
+  // The settings read from under a damaged name, each with the name found.
+  std::u16string smSettingsReadFromDamagedNames = u"Read from a damaged name: %S";
+  std::u16string smSettingsDamagedNames = u"Damaged names that could stand for more than one setting: %S";
+  // A settings file of a later version of the program (or too large),
+  // told at the start.
+  std::u16string smSettingsLaterVersion =
+      u"The settings file is of a later version of this program, or too large to be read. This run starts with the "
+      u"default settings and leaves the file as it is: the settings changed in this run are not saved.";
   std::u16string smSettingsKeptAs = u"The damaged file is kept as:";
   std::u16string smProjectNotSaved = u"The project could not be saved to this file:";
   // Why a save failed, on the line under the file's path.
@@ -294,7 +303,7 @@ struct TMessageStrings {
   std::u16string smOpenSaveNote = u"Note";
   std::u16string smOpenSaveOldLinks = u"Don't save old links";
 
-  static constexpr int32_t kKeyCount = 168;
+  static constexpr int32_t kKeyCount = 172;
 
   // The member of a key (exact case), or null for a key that is not one.
   std::u16string* Find(std::string_view key);

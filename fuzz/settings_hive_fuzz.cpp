@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HiveReadState state = HiveReadState::kRead;
   const std::string once = RewriteHiveText(bytes, &state);
   if (state != HiveReadState::kRead) {
-    if (once != "KESTRUNE HIVE 1\n") __builtin_trap();  // read as empty
+    if (once != RewriteHiveText({})) __builtin_trap();  // read as empty
     return 0;
   }
   if (static_cast<int64_t>(once.size()) > kMaxHiveSize) return 0;  // a save would refuse it

@@ -65,6 +65,14 @@ KESTRUNE_SEEDS(settings_hive) {
   for (const char* name : {"current_user.hive", "classes_root.hive", "local_machine.hive"}) {
     kestrune::fuzz::WriteSeed(folder, name, ReadWhole(temp + name));
   }
+  // A hive cut before its end mark, and one without the marks (as earlier
+  // stores wrote them).
+  const std::string hive = ReadWhole(temp + "current_user.hive");
+  const size_t endMark = hive.rfind('[');
+  kestrune::fuzz::WriteSeed(folder, "cut_at_a_line_end.hive", hive.substr(0, endMark));
+  const size_t afterHeader = hive.find('\n') + 1;
+  kestrune::fuzz::WriteSeed(folder, "without_marks.hive",
+                            hive.substr(0, afterHeader) + hive.substr(afterHeader + 4, endMark - afterHeader - 4));
   if (oldEnv) {
     ::setenv("KESTRUNE_CONFIG_HOME", oldEnv->c_str(), 1);
   } else {

@@ -10,12 +10,13 @@
 KESTRUNE_SEEDS(settings_load) {
   using namespace kestrune;
   fuzz::TSettingsSandbox sandbox;
-  auto copy = [&](const std::string& name) {
+  auto hive = [&] {
     std::ifstream in(sandbox.Hive(), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    WriteSeed(folder, name, bytes.str());
+    return bytes.str();
   };
+  auto copy = [&](const std::string& name) { WriteSeed(folder, name, hive()); };
   auto save = [&](const std::string& name, auto change) {
     TKestruneSession session(sandbox.Program());
     session.Config.ReadStartupSettings();
@@ -38,6 +39,19 @@ KESTRUNE_SEEDS(settings_load) {
     s.Config.RecentQueries[0] = u"caf\u00e9 query";
     s.Config.RecentProjects[4] = u"/home/user/p.kqp";
   });
+  // Damaged copies of the filled settings: cut at a line end before the end
+  // mark, a value's name damaged, a name made the next one's.
+  {
+    const std::string filled = hive();
+    WriteSeed(folder, "cut_at_a_line_end.hive", filled.substr(0, filled.rfind('[')));
+    const auto damaged = [&filled](const std::string& from, const std::string& to) {
+      std::string text = filled;
+      const size_t at = text.find(from);
+      return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    WriteSeed(folder, "damaged_name.hive", damaged("\"LastQuery0\"", "\"LastQuerz0\""));
+    WriteSeed(folder, "repeated_name.hive", damaged("\"LastProject1\"", "\"LastProject0\""));
+  }
   // Folders and values of other types, written over the program's own. The
   // folder is a fixed one (not the sandbox's, whose name is new every time),
   // so that the seeds are the same bytes at every run.

@@ -393,8 +393,9 @@ class TITextParsing {
   // The second half: the token with `found` readings in variants_ becomes a
   // word of the sentence, or is left out.
   void PlaceToken(const TTokenForm& token, int32_t found, int32_t sentenceIndex);
-  // The readings of a token's text into variants_: their number.
-  int32_t LookUp(std::u16string_view text);
+  // The readings of a token's text into variants_: their number. `flags` are
+  // the token's (its case decides a compound's capital).
+  int32_t LookUp(std::u16string_view text, int16_t flags);
   void ReadSpan(TTokenForm& token, int32_t bp, int32_t length);
   static void SetSpan(TParsingWord& word, const TTokenForm& token);
 

@@ -270,7 +270,7 @@ void TITextParsing::PlaceRange(size_t current, size_t first, int32_t& paragraph)
   // The readings of a text: kept ones while no word added since may have
   // changed them; else looked up again, and kept when that added no word.
   // `search` looks up as the hyphen test does, else as a token does.
-  auto readings = [this, &work, current](TRangeWork::TText& text, bool search) {
+  auto readings = [this, &work, current](TRangeWork::TText& text, bool search, int16_t flags) {
     const std::u16string_view view = std::u16string_view(work.Chars).substr(text.First, text.Length);
     if (text.Found > 0 && !text.Stale) {
       if (variants_.size() < static_cast<size_t>(text.Found)) variants_.resize(static_cast<size_t>(text.Found));
@@ -279,7 +279,7 @@ void TITextParsing::PlaceRange(size_t current, size_t first, int32_t& paragraph)
     }
     if (text.Found == 0 && !text.Stale && search) return 0;
     const int32_t before = dictionary_->Count();
-    const int32_t found = search ? dictionary_->Search(view, variants_, 0, scratch_) : LookUp(view);
+    const int32_t found = search ? dictionary_->Search(view, variants_, 0, scratch_) : LookUp(view, flags);
     if (dictionary_->Count() == before) {
       text.Found = found;
       text.Stale = false;
@@ -299,7 +299,7 @@ void TITextParsing::PlaceRange(size_t current, size_t first, int32_t& paragraph)
     token.Spanned = entry.Spanned;
     token.Start = entry.Start;
     token.Length = entry.Length;
-    const int32_t found = readings(text, false);
+    const int32_t found = readings(text, false, entry.Flags);
     PlaceToken(token, found, sentenceIndex);
     if (ianwWord_) FollowAddedWords(current);
   };
@@ -327,7 +327,7 @@ void TITextParsing::PlaceRange(size_t current, size_t first, int32_t& paragraph)
           continue;
         }
         // A hyphenated token stays whole when the dictionary knows it now.
-        const int32_t found = readings(work.Texts[static_cast<size_t>(entry->Text)], true);
+        const int32_t found = readings(work.Texts[static_cast<size_t>(entry->Text)], true, 0);
         const int32_t wholeEntries = entry->Start;
         const int32_t parts = entry->Length;
         ++entry;

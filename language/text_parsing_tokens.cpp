@@ -179,11 +179,13 @@ void TITextParsing::SetSpan(TParsingWord& word, const TTokenForm& token) {
   if (token.Spanned) word.Flags |= TParsingWord::kSpan;
 }
 
-int32_t TITextParsing::LookUp(std::u16string_view text) {
+int32_t TITextParsing::LookUp(std::u16string_view text, int16_t flags) {
   int32_t found = 0;
   lookups_.Follow(*dictionary_);
   if (lookups_.Find(text, variants_, found)) return found;
-  found = dictionary_->Search(text, variants_, useHash_ ? 0 : TIWordDictionary::kSearchAdd, scratch_);
+  int32_t search = useHash_ ? 0 : TIWordDictionary::kSearchAdd;
+  if ((flags & (TParsingWord::kCapital | TParsingWord::kUpperCase)) != 0) search |= TIWordDictionary::kSearchCapital;
+  found = dictionary_->Search(text, variants_, search, scratch_);
   // A look-up that added a word is not kept: the next one finds that word.
   if (lookups_.Follow(*dictionary_)) lookups_.Keep(text, variants_, found);
   return found;
@@ -192,7 +194,7 @@ int32_t TITextParsing::LookUp(std::u16string_view text) {
 void TITextParsing::AddToken(int32_t bp, int32_t length, int32_t sentenceIndex) {
   TTokenForm token;
   if (!ReadToken(bp, length, token)) return;
-  const int32_t found = LookUp(token.Text);
+  const int32_t found = LookUp(token.Text, token.Flags);
   PlaceToken(token, found, sentenceIndex);
 }
 

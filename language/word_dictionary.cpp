@@ -263,13 +263,13 @@ int32_t TIWordDictionary::AddWordsFrom(TIWordDictionary* source, int32_t first, 
   return 0;
 }
 
-int32_t TIWordDictionary::AddOwnWord(std::u16string_view text) {
+int32_t TIWordDictionary::AddOwnWord(std::u16string_view text, bool capital) {
   std::lock_guard<std::mutex> guard(lock_);
   if (compounds_ && HasLexemes()) {
     TWordVariants list;
     TAffixIndexes scratch;
     int32_t count = 0;
-    ReadCompound(StorableText(text), list, count, scratch);
+    ReadCompound(StorableText(text), list, count, scratch, capital);
     if (count > 0) return list[0].WordIndex;
   }
   return AddWordUnlocked(text, 0, -1);

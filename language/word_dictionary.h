@@ -190,6 +190,10 @@ class TIWordDictionary {
   static constexpr int32_t kSearchAdd = 1;        // add the text when nothing is found
   static constexpr int32_t kSearchAllForms = 2;   // every form of a lexeme, not the first
   static constexpr int32_t kSearchSubstring = 4;  // words that contain the text
+  // The text was written with a capital: a compound read from it (with
+  // kSearchAdd) keeps the capital its last part's source writes. A compound
+  // read from a text in lower case (an English "backports") takes none.
+  static constexpr int32_t kSearchCapital = 8;
 
   // Empty, CaseSensitivity True, AVL index, MorphologyEnable True, Version 1.
   TIWordDictionary();
@@ -245,8 +249,9 @@ class TIWordDictionary {
   // (the copy stops there).
   int32_t AddWordsFrom(TIWordDictionary* source, int32_t first, int32_t last);
   // Adds a word of the text as a look-up that adds it makes it: the compound
-  // of the source's parts it reads as, else (text, 0, -1). Its identifier.
-  int32_t AddOwnWord(std::u16string_view text);
+  // of the source's parts it reads as (with the capital when `capital`, as the
+  // saved word had it), else (text, 0, -1). Its identifier.
+  int32_t AddOwnWord(std::u16string_view text, bool capital = false);
 
   // Fills list[0..n-1] with the readings of the text and returns n. The list
   // grows when it needs room and may be longer than n; the weights are left
@@ -432,8 +437,10 @@ class TIWordDictionary {
   void AppendChain(int32_t head, TWordVariants& list, int32_t& count);
   // A text no word reads as, read as a compound of the source's parts: made a
   // word of its own (kAttr1Compound) whose forms are its last part's, and
-  // appended with the form the text is. Under the lock.
-  void ReadCompound(std::u16string_view text, TWordVariants& list, int32_t& count, TAffixIndexes& scratch);
+  // appended with the form the text is; it keeps its last part's capital
+  // only when `capital`. Under the lock.
+  void ReadCompound(std::u16string_view text, TWordVariants& list, int32_t& count, TAffixIndexes& scratch,
+                    bool capital);
   bool CompoundHead(std::u16string_view head, int32_t middles);
   bool HasCompoundPart(std::u16string_view text, int16_t mark);
   bool HasFormPrefixes(int32_t group) const;

@@ -64,7 +64,7 @@ int32_t TIWordDictionary::SearchUnlocked(std::u16string_view text, TWordVariants
 
   if (HasLexemes()) {
     SearchMorphology(text, list, count, flags, scratch, stemHeads_, false);
-    if (count == 0 && add && compounds_) ReadCompound(text, list, count, scratch);
+    if (count == 0 && add && compounds_) ReadCompound(text, list, count, scratch, (flags & kSearchCapital) != 0);
     if (count == 0 && add) {
       const int32_t index = AddWordUnlocked(text, 0, -1);
       if (index >= 0) Append(list, count, index, 0, kVariantGrowth);
@@ -158,7 +158,7 @@ bool TIWordDictionary::HasFormPrefixes(int32_t group) const {
 // and "werke" are. A last part whose forms take prefixes (a participle's ge-)
 // ends no compound here: the prefix would stand before the whole.
 void TIWordDictionary::ReadCompound(std::u16string_view text, TWordVariants& list, int32_t& count,
-                                    TAffixIndexes& scratch) {
+                                    TAffixIndexes& scratch, bool capital) {
   const int32_t lexemes = engine_->LexemeCount();
   for (size_t t = kMinCompoundPart; t + kMinCompoundPart <= text.size(); ++t) {
     const std::u16string_view head = text.substr(0, t);
@@ -184,11 +184,11 @@ void TIWordDictionary::ReadCompound(std::u16string_view text, TWordVariants& lis
     const uint8_t partOfSpeech = end.PartOfSpeech;
     const int32_t group = end.Group;
     const int16_t form = best->Form;
-    const int16_t capital = static_cast<int16_t>(end.Attr1 & TWDWord::kAttr1Capital);
+    const int16_t capitalMark = capital ? static_cast<int16_t>(end.Attr1 & TWDWord::kAttr1Capital) : int16_t{0};
     const int32_t index = AddWordUnlocked(whole, partOfSpeech, group);
     if (index < 0) return;
     // A compound is a noun when its last part is one.
-    Slot(index).Attr1 |= TWDWord::kAttr1Compound | capital;
+    Slot(index).Attr1 |= TWDWord::kAttr1Compound | capitalMark;
     Append(list, count, index, form, kVariantGrowth);
     return;
   }

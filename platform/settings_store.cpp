@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -22,6 +24,10 @@ namespace kestrune::platform {
 namespace {
 
 constexpr std::string_view kHiveMagic = "KESTRUNE HIVE ";
+// The lines that open and close the keys of a hive the store writes: both
+// name the root, so that a reader that does not know them skips them.
+constexpr std::string_view kHiveBeginMark = "[\\]";
+constexpr std::string_view kHiveEndMark = "[\\\\]";
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr uint32_t kHiveVersion = 1;
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -95,13 +101,22 @@ struct HiveOrphan {
   HiveValue value;
 };
 
+// A value line of a name its key already held: the earlier value, which the
+// later line replaced.
+struct HiveRepeat {
+  const HiveKey* key;
+  HiveValue first;
+};
+
 // What a hive that reads lacks: its lines that did not parse (and the names
 // of the values they held, where a name reads), the values of key lines that
-// did not parse, and whether the text ends in the middle of a line.
+// did not parse, the values a later line of their name replaced, and whether
+// the text was cut.
 struct HiveDamage {
   std::vector<std::string> lines;
   std::vector<std::string> names;
   std::vector<HiveOrphan> orphans;
+  std::vector<HiveRepeat> repeats;
   bool cut = false;
 };
 
@@ -356,9 +371,15 @@ void ParseHive(std::string_view bytes, Hive& hive) {
   hive.state = FileState(bytes, static_cast<int64_t>(bytes.size()), pos);
   if (hive.state != HiveReadState::kRead) return;
 
-  // A text that does not end with its last line's end was cut.
+  // A text that does not end with its last line's end was cut; so was one
+  // that opens with the begin mark and does not end with the end mark, and
+  // one that ends with its first line (the store writes the marks into
+  // every hive).
   hive.damage.cut = pos > 0 && bytes.back() != '\n';
   std::string_view line;
+  size_t next = pos;
+  const bool endMarked = pos > 0 && (!NextLine(bytes, next, line) || line == kHiveBeginMark);
+  std::string_view lastLine;
   HiveKey* current = nullptr;
   std::string badKeyLine;  // the key line of the values that follow, when it did not parse
   std::string path;
@@ -371,6 +392,7 @@ void ParseHive(std::string_view bytes, Hive& hive) {
   };
   while (NextLine(bytes, pos, line)) {
     if (line.empty()) continue;
+    lastLine = line;
     if (line[0] == '[') {
       current = nullptr;
       badKeyLine.clear();
@@ -387,6 +409,10 @@ void ParseHive(std::string_view bytes, Hive& hive) {
       if (!ParseValue(line, value)) {
         notParsed(line);
       } else if (current) {
+        // A second line of one name: the first one's value is kept aside.
+        if (auto it = current->values.find(NameKey(value.name)); it != current->values.end()) {
+          damage.repeats.push_back({current, it->second});
+        }
         if (!AddValue(hive, *current, std::move(value))) return;  // full
       } else if (!badKeyLine.empty()) {
         damage.orphans.push_back({badKeyLine, std::move(value)});
@@ -402,6 +428,7 @@ void ParseHive(std::string_view bytes, Hive& hive) {
       }
     }
   }
+  if (endMarked && lastLine != kHiveEndMark) damage.cut = true;
 }
 
 void AppendValue(std::string& out, const HiveValue& value) {
@@ -460,8 +487,12 @@ void AppendKey(std::string& out, const HiveKey& key, const std::string& path, bo
 // The hive's text; false when it passes kMaxHiveSize or kMaxHiveItems.
 bool SerializeHive(const HiveKey& root, std::string& out) {
   out = std::string(kHiveMagic) + std::to_string(kHiveVersion) + "\n";
+  out += kHiveBeginMark;
+  out += '\n';
   int32_t items = 0;
   AppendKey(out, root, std::string(), true, items);
+  out += kHiveEndMark;
+  out += '\n';
   return static_cast<int64_t>(out.size()) <= kMaxHiveSize && items <= kMaxHiveItems;
 }
 
@@ -834,15 +865,14 @@ std::string PlaceDamagedCopy(const std::string& path, Place place) {
   return {};
 }
 
-// A line or a path one or two damaged bytes made of the other, letter case
-// aside: of one length with at most two bytes differing, or the longer one
-// with one byte more.
-bool DiffersByADamagedByte(std::string_view a, std::string_view b) {
+// A line, a path or a name that damaged bytes made of the other, letter case
+// aside: of one length with at most `differing` bytes differing, or the
+// longer one with one byte more.
+bool DiffersByADamagedByte(std::string_view a, std::string_view b, int differing = 2) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   if (a.size() == b.size()) {
-    int differing = 0;
     for (size_t i = 0; i < a.size(); ++i) {
-      if (lower(a[i]) != lower(b[i]) && ++differing > 2) return false;
+      if (lower(a[i]) != lower(b[i]) && --differing < 0) return false;
     }
     return true;
   }
@@ -904,9 +934,77 @@ std::vector<std::string> MendOwnKey(Hive& hive, std::string_view ownKey) {
   return mended;
 }
 
+// A value of the own key under a damaged name: the key of the name it is
+// under, the earlier value of a name given twice, and the missing known name
+// it was.
+struct StrayValue {
+  std::u16string nameKey;
+  std::optional<HiveValue> first;  // set: the name's first line, a later one replaced
+  const std::string* was;
+};
+
+// The own key's values under a name one damaged byte from exactly one known
+// name the key lacks: a name none of `known` is, or one given twice (the
+// store writes names in order, so the line out of the missing name's place is
+// the earlier one when that name comes first, else the later). Each is read
+// under that name when no other such value can be it too (`renamed`); a name
+// that can be more than one goes to `unknown`.
+void MendOwnNames(Hive& hive, std::string_view ownKey, const std::vector<std::string>& known,
+                  std::vector<std::pair<std::string, std::string>>& renamed, std::vector<std::string>& unknown) {
+  std::vector<std::string> names;
+  HiveKey* own = SplitPath(ownKey, names) ? FindKey(hive.root, names) : nullptr;
+  if (!own || known.empty()) return;
+  std::vector<const std::string*> missing;
+  std::set<std::u16string, NameLess> knownKeys;
+  for (const std::string& name : known) {
+    knownKeys.insert(NameKey(name));
+    if (own->values.count(NameKey(name)) == 0) missing.push_back(&name);
+  }
+  std::vector<StrayValue> strays;
+  const auto consider = [&](const std::string& name, std::optional<HiveValue> first) {
+    const std::string* was = nullptr;
+    int32_t count = 0;
+    for (const std::string* candidate : missing) {
+      if (DiffersByADamagedByte(name, *candidate, 1) && ++count == 1) was = candidate;
+    }
+    if (count == 1) strays.push_back({NameKey(name), std::move(first), was});
+    if (count > 1) unknown.push_back(name);
+  };
+  for (const auto& [nameKey, value] : own->values) {
+    if (knownKeys.count(nameKey) == 0) consider(value.name, std::nullopt);
+  }
+  for (const HiveRepeat& repeat : hive.damage.repeats) {
+    if (repeat.key == own && knownKeys.count(NameKey(repeat.first.name)) != 0) {
+      consider(repeat.first.name, repeat.first);
+    }
+  }
+  for (StrayValue& stray : strays) {
+    const auto it = own->values.find(stray.nameKey);
+    if (it == own->values.end()) continue;
+    HiveValue& under = it->second;
+    const auto same = [&stray](const StrayValue& other) { return other.was == stray.was; };
+    if (std::count_if(strays.begin(), strays.end(), same) > 1) {
+      unknown.push_back(under.name);
+      continue;
+    }
+    HiveValue value;
+    if (!stray.first) {
+      value = std::move(own->values.extract(it).mapped());
+      --hive.items;  // added again below
+    } else if (NameLess()(NameKey(*stray.was), stray.nameKey)) {
+      value = std::move(*stray.first);
+    } else {
+      value = std::exchange(under, std::move(*stray.first));
+    }
+    renamed.emplace_back(value.name, *stray.was);
+    value.name = *stray.was;
+    if (!AddValue(hive, *own, std::move(value))) break;
+  }
+}
+
 }  // namespace
 
-HiveSetAside SettingsStore::SetAsideDamagedHive(std::string_view ownKey) {
+HiveSetAside SettingsStore::SetAsideDamagedHive(std::string_view ownKey, const std::vector<std::string>& ownNames) {
   HiveSetAside result;
   const std::string path = HivePath();
   struct stat st;
@@ -924,8 +1022,13 @@ HiveSetAside SettingsStore::SetAsideDamagedHive(std::string_view ownKey) {
   // A hive that reads, damaged: copied aside before anything changes it.
   const HiveDamage& damage = hive.damage;
   std::vector<std::string> mended;
-  if (!ownKey.empty()) mended = MendOwnKey(hive, ownKey);
-  result.damaged = !damage.lines.empty() || damage.cut || !mended.empty();
+  std::vector<std::pair<std::string, std::string>> renamed;
+  if (!ownKey.empty()) {
+    mended = MendOwnKey(hive, ownKey);
+    MendOwnNames(hive, ownKey, ownNames, renamed, result.unknown);
+  }
+  result.damaged =
+      !damage.lines.empty() || damage.cut || !mended.empty() || !renamed.empty() || !result.unknown.empty();
   if (!result.damaged) return result;
   result.cut = damage.cut;
   result.unread = damage.names;
@@ -934,8 +1037,15 @@ HiveSetAside SettingsStore::SetAsideDamagedHive(std::string_view ownKey) {
     if (!read && !orphan.value.name.empty()) result.unread.push_back(orphan.value.name);
   }
   result.copy = PlaceDamagedCopy(path, [&path](const std::string& copy) { return CopyWithoutReplacing(path, copy); });
-  // Without a copy the file stays as it is.
-  if (!result.copy.empty() && !mended.empty() && SaveHive(path, hive.root)) result.mended = std::move(mended);
+  // With the copy kept, the hive is written anew whole from what it read,
+  // so that the next start finds nothing damaged; without one the file stays
+  // as it is, and so do the damaged names.
+  if (!result.copy.empty() && SaveHive(path, hive.root)) {
+    result.mended = std::move(mended);
+    result.renamed = std::move(renamed);
+  } else {
+    for (auto& [found, name] : renamed) result.unknown.push_back(std::move(found));
+  }
   return result;
 }
 

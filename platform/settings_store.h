@@ -72,9 +72,16 @@
 // byte stands for itself. A key's line is written when the key has values or
 // no sub-keys (the keys above it exist by implication), parents before
 // children, names in case-insensitive order.
+// The store writes the line "[\]" after the first line and "[\\]" as the last
+// line: a hive whose second line is "[\]", or that holds no line after its
+// first, was cut when its last line (empty lines aside) is not "[\\]". Both
+// marks read as key lines of the root, so that a reader that does not know
+// them skips them; a hive without "[\]" is read as one whose end cannot be
+// told.
 // Reading is line by line and forgiving: a line that does not parse is
 // skipped (after a bad key line, so are the values up to the next key line);
-// reading stops after kMaxHiveItems keys and values. A file the store does
+// a value line naming a value its key already holds replaces it; reading stops
+// after kMaxHiveItems keys and values. A file the store does
 // not recognise (without the first line, of a higher version, or larger than
 // kMaxHiveSize) reads as an empty hive and is never overwritten: changes to
 // that hive fail as a failed save does, and each refusal is reported to the
@@ -87,6 +94,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrune::platform {
@@ -131,12 +139,19 @@ struct HiveSetAside {
   HiveReadState state = HiveReadState::kRead;  // kRead also when there is no file
   bool readable = true;   // false: the file is there but cannot be read
   std::string copy;       // UTF-8; empty when the file stayed where it was
-  // A hive that reads, damaged: lines that do not parse, a text cut in the
-  // middle of a line, or the line of the caller's own key damaged.
+  // A hive that reads, damaged: lines that do not parse, a cut text (in the
+  // middle of a line, or before its end line), the line of the caller's own
+  // key damaged, or a value name of the own key damaged.
   bool damaged = false;
   bool cut = false;
   std::vector<std::string> unread;  // the values of lines that do not parse, where a name reads
   std::vector<std::string> mended;  // the values of a damaged line of the own key, read into the key
+  // Own-key values under a damaged name, read under the own name that name
+  // was made of: {the name in the file, the own name}.
+  std::vector<std::pair<std::string, std::string>> renamed;
+  // Own-key value names a damaged byte could have made of more than one
+  // missing own name: left as they are.
+  std::vector<std::string> unknown;
 };
 
 class SettingsStore {
@@ -171,12 +186,21 @@ class SettingsStore {
   // be read (permissions, a folder) stay where they are.
   //
   // A hive that reads but is damaged (HiveSetAside::damaged) is copied to
-  // that name, never over a file, and stays where it is. With `ownKey` (the
-  // key the caller keeps its values in), the values of a damaged line of that
-  // key are saved into it after the copy: those after a key line that does not
+  // that name, never over a file, and then written anew from what it read
+  // (when no copy can be made it stays as it is). With `ownKey` (the key the
+  // caller keeps its values in), the values of a damaged line of that key are
+  // saved into it after the copy: those after a key line that does not
   // parse and differs from the key's line in at most two bytes, and, when the
   // key is missing, those of a key whose path so differs from its path.
-  HiveSetAside SetAsideDamagedHive(std::string_view ownKey = {});
+  //
+  // With `ownNames` (the value names the caller knows in its key), a value of
+  // the own key whose name is none of them but differs in one byte (or by one
+  // byte more or less) from exactly one of them that the key lacks, and no
+  // other such value does, is a damaged name: the hive counts as damaged, and
+  // the value is saved under the known name after the copy (`renamed`); a name
+  // that so matches more than one is left and named (`unknown`). Names that
+  // match none are another program's values and stay as they are.
+  HiveSetAside SetAsideDamagedHive(std::string_view ownKey = {}, const std::vector<std::string>& ownNames = {});
   // Copies the hive file to "<hive>.damaged" (".2" and on; never over a
   // file): the copy's path, empty when there is no file or it could not be
   // copied.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "app/browser_opener.h"
@@ -114,7 +116,7 @@ TEST(KestruneSession, SettingsAsReadAtStartAndWrittenAtTheEnd) {
        0x0409, false, "ctx=10 exact=2 links=50 pos=804B news=0", false},
       {"\"TrackPosContext\"=dword:000001f4\n\"TrackPosExact\"=dword:fffffffd\n\"TPCountFromSite\"=dword:fffffffb\n"
        "\"PartsOfSpeech\"=dword:ffffffff\n\"NewsInReg\"=hex:000000007008e640",
-       0x0409, false, "ctx=100 exact=0 links=50 pos=1FFFF news=45123.5", false},
+       0x0409, false, "ctx=30 exact=2 links=50 pos=804B news=45123.5", false},
       {"\"AdvanceMode\"=dword:00000001", 0x0409, false, "adv=0", false},
       {"", 0x0419, true, "lang=0419", false},  // the system's language has a file
       {"\"InterfaceLang\"=dword:00000009", 0x0419, true, "lang=0009", false},
@@ -277,7 +279,7 @@ TEST(KestruneSession, TwoRunsKeepEachOthersChanges) {
 // wrong and where its copy went), moved aside and written anew at the end; a
 // damaged hive of ours is read as far as it goes, copied aside, told, and
 // rewritten whole; a file that cannot be read keeps the refusal of every
-// save.
+// save; one of a later version is told and left as it is.
 TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
   std::string noise(4000, '\0');
   uint32_t seed = 1;
@@ -291,12 +293,15 @@ TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
     int32_t trackPos;  // TrackPosContext as read
     bool rewritten;
     bool damagedHive = false;  // a hive of ours, damaged: copied, not moved
+    bool laterVersion = false;
   } cases[] = {
       {"not a hive", noise, false, true, 30, true},
       {"header with garbage", key + "\"TrackPosContext\"=dword:00000028\n" + noise, false, true, 40, true, true},
       {"empty", "", false, false, 30, true},
       {"truncated", key + "\"TrackPosContext\"=dword:00000028\n\"Org\"=sz:\"ab", false, true, 40, true, true},
       {"unreadable", "", true, false, 30, false},
+      {"a later version", "KESTRUNE HIVE 2\n" + key.substr(key.find('\n') + 1) + "\"TrackPosContext\"=dword:00000028\n",
+       false, true, 30, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -323,7 +328,9 @@ TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
       session.TellStartDamage();
       const std::string copy = program.Hive() + ".damaged";
       ASSERT_EQ(shown.size(), c.told ? 1u : 0u);
-      if (c.told) {
+      if (c.laterVersion) {
+        EXPECT_EQ(shown[0], MessageStrings.smSettingsLaterVersion);
+      } else if (c.told) {
         if (c.damagedHive) {
           EXPECT_EQ(shown[0].rfind(MessageStrings.smSettingsPartlyRead, 0), 0u);
           EXPECT_TRUE(shown[0].ends_with(u"\n" + platform::Utf8ToUtf16(copy)));
@@ -332,14 +339,16 @@ TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
         }
         EXPECT_EQ(test::ReadFileBytes(copy), c.bytes);
       }
-      EXPECT_EQ(std::filesystem::exists(copy), c.told);
+      EXPECT_EQ(std::filesystem::exists(copy), c.told && !c.laterVersion);
       session.Config.Settings.Org = u"Org";
       EXPECT_EQ(session.Config.SaveSettings(), c.rewritten);
     }
     LogFile.Open(std::u16string());
     platform::SetMessageBoxHandler({});
     const std::string log = test::ReadFileBytes(program.Dir().File("kestrune.log"));
-    EXPECT_EQ(log.find("is no settings file; it is moved to") != std::string::npos, c.told && !c.damagedHive) << log;
+    EXPECT_EQ(log.find("is no settings file; it is moved to") != std::string::npos,
+              c.told && !c.damagedHive && !c.laterVersion)
+        << log;
     if (!c.rewritten) continue;
     platform::HiveReadState state;
     platform::RewriteHiveText(test::ReadFileBytes(program.Hive()), &state);
@@ -351,11 +360,34 @@ TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
   }
 }
 
+// The settings the box names as not read (its "Not read: ..." line).
+std::vector<std::string> NamedAsNotRead(const std::u16string& box) {
+  const std::u16string& form = MessageStrings.smSettingsNotRead;
+  const std::u16string prefix = u"\n" + form.substr(0, form.find(u"%S"));
+  const size_t at = box.find(prefix);
+  std::vector<std::string> names;
+  if (at == std::u16string::npos) return names;
+  const size_t begin = at + prefix.size();
+  const std::string line = platform::Utf16ToUtf8(box.substr(begin, box.find(u'\n', begin) - begin));
+  for (size_t from = 0; from <= line.size();) {
+    const size_t comma = std::min(line.find(", ", from), line.size());
+    names.push_back(line.substr(from, comma - from));
+    from = comma + 2;
+  }
+  return names;
+}
+
 // A settings file of ours damaged in one place: the start tells it once (what
-// could not be read, or that the file was cut), keeps the file as it was
-// before anything is written, and keeps every setting whose line is whole,
-// also those under a damaged line of their key. A file that only lacks a
-// value is whole: nothing is told and the other settings stay.
+// could not be read, by name, or that the file was cut), keeps the file as it
+// was before anything is written, and keeps every setting whose line is
+// whole, also those under a damaged line of their key or a damaged name. A
+// file that only lacks a value is whole: nothing is told and the other
+// settings stay. Then every line of the file damaged in turn: cut at its
+// start, in its middle and before its end, a byte replaced by one no text of
+// UTF-8 holds (0x91), or its lowest bit flipped outside the value's own text
+// or number (inside it that makes another value of the setting's form, which
+// no reader can tell): for every copy, each setting read otherwise than saved
+// is named in the one box, and only settings whose line is not whole are.
 TEST(KestruneSession, ADamagedSettingsLineIsToldOnceAndTheOtherSettingsStay) {
   auto start = [](test::TestProgram& program) {
     auto session = std::make_unique<TKestruneSession>(program.WProgram());
@@ -398,31 +430,91 @@ TEST(KestruneSession, ADamagedSettingsLineIsToldOnceAndTheOtherSettingsStay) {
     EXPECT_NE(at, std::string::npos) << from;
     return at == std::string::npos ? bytes : bytes.replace(at, from.size(), to);
   };
+  // The settings whose lines begin at or after `name`'s, in the program's order.
+  auto from = [&](const std::string& name) {
+    std::vector<std::string> names;
+    for (const TSettingValue& value : saved) {
+      if (whole.find(lineOf(value.Name)) >= whole.find(lineOf(name))) names.push_back(value.Name);
+    }
+    return names;
+  };
   const std::string orgLine = lineOf("Org");
   ASSERT_FALSE(orgLine.empty());
   struct Case {
-    const char* name;
+    std::string name;
     std::string bytes;
-    bool told, cut;
-    std::vector<std::string> unread;  // named in the box
-  } cases[] = {
-      {"key line: its bracket", replaced("[SOFTWARE\\Kestrune", "{SOFTWARE\\Kestrune"), true, false, {}},
-      {"key line: its closing bracket", replaced("Kestrune Search]", "Kestrune Search)"), true, false, {}},
-      {"key line: a letter", replaced("Kestrune Search]", "Kestrune Seerch]"), true, false, {}},
-      {"key line: a backslash", replaced("Inc\\Kestrune Search]", "Inc|Kestrune Search]"), true, false, {}},
-      {"key line: a control byte", replaced("Kestrune Search]", "Kestrune\x01Search]"), true, false, {}},
-      {"a value line: a hex digit", replaced("\"TrackPosContext\"=dword:00000028", "\"TrackPosContext\"=dword:0000002g"),
-       true, false, {"TrackPosContext"}},
-      {"a value line: its name's quote", replaced("\"Author\"=", "\"Author=\""), true, false, {"Author"}},
-      {"a value of another type", replaced("\"TrackPosContext\"=dword:00000028", "\"TrackPosContext\"=sz:\"40\""),
-       true, false, {"TrackPosContext"}},
-      {"a date that is no number", replaced("\"NewsInReg\"=hex:0000000000000000", "\"NewsInReg\"=hex:000000000000f87f"),
-       true, false, {"NewsInReg"}},
-      {"cut in a line", whole.substr(0, whole.find(orgLine) + 7), true, true, {"Org"}},
-      {"cut in a recent slot", whole.substr(0, whole.find(lineOf("LastProject0")) + 22), true, true, {"LastProject0"}},
-      {"cut before its last line's end", whole.substr(0, whole.size() - 1), true, true, {}},
-      {"a value missing from a whole file", replaced(orgLine, ""), false, false, {}},
+    bool told = true, cut = false;
+    std::optional<std::vector<std::string>> unread;  // named in the box; unset: a swept copy
+    bool whole = false;  // a value missing from a whole file: not told
   };
+  std::vector<Case> cases = {
+      {"key line: its bracket", replaced("[SOFTWARE\\Kestrune", "{SOFTWARE\\Kestrune"), true, false, {{}}},
+      {"key line: its closing bracket", replaced("Kestrune Search]", "Kestrune Search)"), true, false, {{}}},
+      {"key line: a letter", replaced("Kestrune Search]", "Kestrune Seerch]"), true, false, {{}}},
+      {"key line: a backslash", replaced("Inc\\Kestrune Search]", "Inc|Kestrune Search]"), true, false, {{}}},
+      {"key line: a control byte", replaced("Kestrune Search]", "Kestrune\x01Search]"), true, false, {{}}},
+      {"a value line: a hex digit", replaced("\"TrackPosContext\"=dword:00000028", "\"TrackPosContext\"=dword:0000002g"),
+       true, false, {{"TrackPosContext"}}},
+      {"a value line: its name's quote", replaced("\"Author\"=", "\"Author=\""), true, false, {{"Author"}}},
+      {"a value of another type", replaced("\"TrackPosContext\"=dword:00000028", "\"TrackPosContext\"=sz:\"40\""),
+       true, false, {{"TrackPosContext"}}},
+      {"a date that is no number", replaced("\"NewsInReg\"=hex:0000000000000000", "\"NewsInReg\"=hex:000000000000f87f"),
+       true, false, {{"NewsInReg"}}},
+      {"a yes/no that is neither", replaced("\"ClustersResult\"=dword:00000001", "\"ClustersResult\"=dword:00000091"),
+       true, false, {{"ClustersResult"}}},
+      {"a yes/no that is neither, its default yes",
+       replaced("\"SetAsDefault\"=dword:00000001", "\"SetAsDefault\"=dword:00000011"), true, false, {{"SetAsDefault"}}},
+      {"a number out of its range", replaced("\"TrackPosExact\"=dword:00000001", "\"TrackPosExact\"=dword:00000011"),
+       true, false, {{"TrackPosExact"}}},
+      {"a text that is not UTF-8", replaced("\"Author\"=sz:\"Ann\"", "\"Author\"=sz:\"A\x91n\""), true, false,
+       {{"Author"}}},
+      {"a damaged name", replaced("\"LastQuery0\"", "\"LastQuerz0\""), true, false, {{}}},
+      {"a damaged name, two settings it could be", replaced("\"LastQuery0\"", "\"LastQuery7\"").replace(
+           whole.find("\"LastQuery1\"") - 1, lineOf("LastQuery1").size(), ""), true, false,
+       {{"LastQuery0", "LastQuery1"}}},
+      {"cut in a line", whole.substr(0, whole.find(orgLine) + 7), true, true, from("Org")},
+      {"cut in a recent slot", whole.substr(0, whole.find(lineOf("LastProject0")) + 22), true, true,
+       from("LastProject0")},
+      {"cut before its end line", whole.substr(0, whole.rfind('[')), true, true, {{}}},
+      {"cut before its last line's end", whole.substr(0, whole.size() - 1), true, true, {{}}},
+      {"a value missing from a whole file", replaced(orgLine, ""), false, false, {{}}, true},
+  };
+  const auto copyOf = [&cases](std::string name, std::string bytes) {
+    Case c;
+    c.name = std::move(name);
+    c.bytes = std::move(bytes);
+    cases.push_back(std::move(c));
+  };
+  // The swept copies: each line cut at its start and in its middle, and
+  // damaged at its first and middle bytes and its last; a value line also in
+  // its name's first and last letters, the name's closing quote, the type's
+  // colon and the value's first byte.
+  for (size_t begin = 0, end = 0; begin < whole.size(); begin = end + 1) {
+    end = whole.find('\n', begin);
+    const std::string line = whole.substr(begin, end - begin);
+    const std::string where = "line " + std::to_string(std::count(whole.begin(), whole.begin() + begin, '\n') + 1);
+    if (begin > 0) copyOf(where + " cut at its start", whole.substr(0, begin));
+    copyOf(where + " cut in its middle", whole.substr(0, begin + line.size() / 2));
+    std::set<size_t> at = {0, line.size() / 2, line.size() - 1};
+    // A value's own text or number: after "=type:" and its opening quote.
+    size_t dataBegin = line.size();
+    if (const size_t quote = line.find("\"="); line[0] == '"' && quote != std::string::npos) {
+      const size_t colon = line.find(':', quote);
+      dataBegin = colon + 1 + (line[colon + 1] == '"');
+      at.insert({1, quote - 1, quote, colon, dataBegin});
+    }
+    const size_t dataEnd = line.back() == '"' ? line.size() - 1 : line.size();
+    for (const size_t i : at) {
+      if (i >= line.size()) continue;
+      std::string bytes = whole;
+      bytes[begin + i] = '\x91';
+      copyOf(where + " byte " + std::to_string(i) + " 0x91", bytes);
+      if (i >= dataBegin && i < dataEnd) continue;
+      bytes[begin + i] = static_cast<char>(whole[begin + i] ^ 1);
+      copyOf(where + " byte " + std::to_string(i) + " bit 0", bytes);
+    }
+  }
+  int32_t swept = 0, untouched = 0, toldWhole = 0, named = 0, movedAside = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TestProgram program;
@@ -437,35 +529,59 @@ TEST(KestruneSession, ADamagedSettingsLineIsToldOnceAndTheOtherSettingsStay) {
     session->TellStartDamage();
     session->TellStartDamage();
     platform::SetMessageBoxHandler({});
+    // Every setting read otherwise than saved is named, and no setting whose
+    // line is whole; a file moved aside starts every setting from its
+    // default, as its box says.
+    const std::vector<TSettingValue> read = session->Config.SettingsValues();
+    ASSERT_EQ(read.size(), saved.size());
+    const std::u16string box = shown.empty() ? std::u16string() : shown[0];
+    const bool notAHive = box.starts_with(MessageStrings.smSettingsDamaged);
+    const std::vector<std::string> notRead = NamedAsNotRead(box);
+    bool lost = false;
+    for (size_t i = 0; i < saved.size() && !c.whole; ++i) {
+      const std::string& name = saved[i].Name;
+      const bool isNamed = std::find(notRead.begin(), notRead.end(), name) != notRead.end();
+      lost = lost || read[i] != saved[i];
+      EXPECT_TRUE(read[i] == saved[i] || isNamed || notAHive) << name;
+      EXPECT_TRUE(!isNamed || c.bytes.find("\n" + lineOf(name)) == std::string::npos) << name;
+    }
     // Told once; the file as it was kept beside it before anything was written.
     const std::string copy = program.Hive() + ".damaged";
-    ASSERT_EQ(shown.size(), c.told ? 1u : 0u);
-    EXPECT_EQ(std::filesystem::exists(copy), c.told);
-    if (c.told) {
+    ASSERT_LE(shown.size(), 1u);
+    EXPECT_EQ(std::filesystem::exists(copy), !shown.empty());
+    if (!shown.empty()) {
       EXPECT_EQ(test::ReadFileBytes(copy), c.bytes);
-      const std::u16string& box = shown[0];
+    }
+    if (!c.unread) {
+      EXPECT_TRUE(!lost || !shown.empty());
+      ++swept;
+      untouched += !lost && shown.empty();
+      toldWhole += !lost && !shown.empty();
+      named += lost && !notAHive;
+      movedAside += notAHive;
+      continue;
+    }
+    ASSERT_EQ(shown.size(), c.told ? 1u : 0u);
+    if (c.told) {
       EXPECT_EQ(box.rfind(MessageStrings.smSettingsPartlyRead, 0), 0u) << platform::Utf16ToUtf8(box);
       EXPECT_EQ(box.find(MessageStrings.smSettingsCut) != std::u16string::npos, c.cut);
-      std::u16string names;
-      for (const std::string& name : c.unread) names += (names.empty() ? u"" : u", ") + platform::Utf8ToUtf16(name);
-      const std::u16string notRead = FillPlaceholders(MessageStrings.smSettingsNotRead, {names});
-      EXPECT_EQ(box.find(notRead) != std::u16string::npos, !c.unread.empty()) << platform::Utf16ToUtf8(box);
+      EXPECT_EQ(notRead, *c.unread) << platform::Utf16ToUtf8(box);
+      EXPECT_EQ(box.find(u"\n" + MessageStrings.smSettingsAllRead + u"\n") != std::u16string::npos, c.unread->empty());
       EXPECT_TRUE(box.ends_with(MessageStrings.smSettingsKeptAs + u"\n" + platform::Utf8ToUtf16(copy)));
     }
     // Every setting whose line is whole in the file is read.
-    const std::vector<TSettingValue> read = session->Config.SettingsValues();
-    ASSERT_EQ(read.size(), saved.size());
     for (size_t i = 0; i < saved.size(); ++i) {
       const std::string line = lineOf(saved[i].Name);
       if (line.empty() || c.bytes.find("\n" + line) == std::string::npos) continue;
-      if (std::find(c.unread.begin(), c.unread.end(), saved[i].Name) != c.unread.end()) continue;
+      if (std::find(c.unread->begin(), c.unread->end(), saved[i].Name) != c.unread->end()) continue;
       EXPECT_EQ(read[i], saved[i]) << saved[i].Name;
     }
     // The close keeps them: what was read is saved again, the lost ones
-    // from their defaults.
+    // from their defaults, and the next start finds nothing to tell.
     ASSERT_TRUE(session->Config.SaveSettings());
     session.reset();
     auto again = start(program);
+    EXPECT_EQ(again->Config.StartDamageText(), u"");
     const std::vector<TSettingValue> reread = again->Config.SettingsValues();
     for (size_t i = 0; i < saved.size(); ++i) {
       if (read[i].Name != "NewsInReg") {
@@ -473,6 +589,9 @@ TEST(KestruneSession, ADamagedSettingsLineIsToldOnceAndTheOtherSettingsStay) {
       }
     }
   }
+  std::printf("Damaged copies of a settings file: %d; nothing lost, untold: %d; nothing lost, told: %d; "
+              "lost and named: %d; no settings file, moved aside: %d\n",
+              swept, untouched, toldWhole, named, movedAside);
 }
 
 // A save that fails when the program ends says so once in a message box that

@@ -112,7 +112,9 @@ TEST(SessionProxyLogin, ASearchThatMeetsAProxyAsksForTheLoginAndGoesOn) {
     EXPECT_EQ(s.Project.Documents.size(), c.documents);
     // After a later page's login the search goes on there, never from the
     // first page again.
-    if (c.fromSecondPage) EXPECT_EQ(FirstPageRequests(t.server), 1u);
+    if (c.fromSecondPage) {
+      EXPECT_EQ(FirstPageRequests(t.server), 1u);
+    }
     EXPECT_EQ(s.Results.PageResults.SearchNotice, c.notice);
     EXPECT_EQ(s.Results.LastPageMode, c.documents ? 5 : 2);
     EXPECT_EQ(s.Run.Engine->Status(), ISearchEngine::kStatusOk);  // ready for the next search

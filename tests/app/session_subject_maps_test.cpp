@@ -345,7 +345,12 @@ TEST_F(SessionSubjectMaps, AGermanNounKeepsItsCapital) {
     const char* collection;
     const char16_t* typed;
     const char16_t* shown;
-  } cases[] = {{"de", u"Netzwerk", u"Netzwerk"}, {"de", u"paket", u"Paket"}, {"en", u"network", u"network"}};
+  } cases[] = {{"de", u"Netzwerk", u"Netzwerk"},
+               {"de", u"paket", u"Paket"},
+               {"en", u"network", u"network"},
+               // English words in lower case that read as German compounds
+               // ("back" + "ports") take no German capital.
+               {"en", u"backports", u"backports"}};
   for (const auto& c : cases) {
     s.IBitmapButtonNewClick();
     t.view.RunPosted();
@@ -362,7 +367,17 @@ TEST_F(SessionSubjectMaps, AGermanNounKeepsItsCapital) {
     EXPECT_GT(keys, 5u);
     if (std::string(c.collection) == "de") {
       EXPECT_GT(capitals, 0u) << Utf16ToUtf8(c.typed);
+    } else {
+      EXPECT_EQ(capitals, 0u) << Utf16ToUtf8(c.typed);
     }
+    // Reopened, a compound (an own word of the project) keeps its case.
+    const std::u16string file = t.program.Dir().WFile("capital.kqp");
+    ASSERT_EQ(s.SaveProjectFile(file, false, u""), 0);
+    s.IBitmapButtonNewClick();
+    t.view.RunPosted();
+    ASSERT_TRUE(s.OpenProject(file));
+    t.view.RunPosted();
+    EXPECT_EQ(s.GetQueryText(), c.shown);
   }
 }
 

@@ -295,12 +295,14 @@ TEST_F(SettingsStoreTest, Save_IsAtomicKeepsModeAndWritesTheDocumentedText) {
   ASSERT_TRUE(store.OpenKey("Empty\\Leaf", true));
   EXPECT_EQ(test::ReadFileBytes(HiveFile()),
             "KESTRUNE HIVE 1\n"
+            "[\\]\n"
             "[Empty\\Leaf]\n"
             "[SOFTWARE\\Kestrune Inc\\Kestrune Search]\n"
             "@=sz:\"d\"\n"
             "\"Author\"=sz:\"A %22B%22%0d%0a%25\"\n"
             "\"NewsInReg\"=hex:0000000000000000\n"
-            "\"TrackPosContext\"=dword:0000001e\n");
+            "\"TrackPosContext\"=dword:0000001e\n"
+            "[\\\\]\n");
   // No temporary file is left behind, and a save keeps the hive's mode.
   EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"current_user.hive", "current_user.hive.lock"}));
   ASSERT_EQ(::chmod(HiveFile().c_str(), 0600), 0);
@@ -445,7 +447,7 @@ TEST_F(SettingsStoreTest, UnrecognisedHive_ReadsEmptyAndIsNeverOverwritten) {
     ASSERT_FALSE(loggedLines.empty());
     EXPECT_NE(loggedLines[0].find(HiveFile()), std::string::npos) << loggedLines[0];
     HiveReadState state = HiveReadState::kRead;
-    EXPECT_EQ(RewriteHiveText(c.text, &state), "KESTRUNE HIVE 1\n");
+    EXPECT_EQ(RewriteHiveText(c.text, &state), "KESTRUNE HIVE 1\n[\\]\n[\\\\]\n");
     EXPECT_EQ(state, c.state);
   }
   SetSettingsLogHook(nullptr);
@@ -523,11 +525,15 @@ TEST_F(SettingsStoreTest, SetAsideDamagedHive_MovesOnlyAFileThatIsNoHive) {
 
 // A hive of ours that reads but is damaged is copied aside as it was, never
 // over an earlier copy, and says what it could not read; the values of a
-// damaged line of the caller's own key are saved into that key after the
-// copy, those of another key's damaged line are not.
+// damaged line of the caller's own key, or under a damaged name of one of its
+// own names, are saved into that key after the copy, those of another key's
+// damaged line are not. A hive that opens with the begin mark and lacks the
+// end mark was cut; one without the marks cannot tell.
 TEST_F(SettingsStoreTest, SetAsideDamagedHive_CopiesADamagedHiveAndMendsTheOwnKey) {
   const std::string head = "KESTRUNE HIVE 1\n";
   const std::string other = "[B\\Menu]\n@=sz:\"menu\"\n";
+  const std::vector<std::string> ownNames = {"v", "w", "x0", "x1"};
+  using Renamed = std::vector<std::pair<std::string, std::string>>;
   struct Case {
     const char* what;
     std::string text;
@@ -536,12 +542,18 @@ TEST_F(SettingsStoreTest, SetAsideDamagedHive_CopiesADamagedHiveAndMendsTheOwnKe
     std::vector<std::string> unread, mended;
     const char* copiedTo;  // null: no copy
     std::string ownValue;  // "v" of the own key as read afterwards; "" when missing
+    Renamed renamed = {};
+    std::vector<std::string> unknown = {};
   };
   const Case cases[] = {
       {"whole", head + "[A\\Own]\n\"v\"=sz:\"one\"\n" + other, {}, false, false, {}, {}, nullptr, "one"},
+      {"whole, with the marks", head + "[\\]\n[A\\Own]\n\"v\"=sz:\"one\"\n[\\\\]\n", {}, false, false, {}, {}, nullptr,
+       "one"},
       {"a value line", head + "[A\\Own]\n\"v\"=sz:\"one\"\n\"w\"=dword:0000000x\n" + other, {}, true, false, {"w"}, {},
        ".damaged", "one"},
       {"cut", head + "[A\\Own]\n\"v\"=sz:\"one\"", {}, true, true, {}, {}, ".damaged", "one"},
+      {"cut at a line end", head + "[\\]\n[A\\Own]\n\"v\"=sz:\"one\"\n", {}, true, true, {}, {}, ".damaged", "one"},
+      {"cut after the first line", head, {}, true, true, {}, {}, ".damaged", ""},
       {"the own key's bracket", head + "[A\\Own\n\"v\"=sz:\"one\"\n" + other, {}, true, false, {}, {"v"}, ".damaged",
        "one"},
       {"the own key's first byte", head + "{A\\Own]\n\"v\"=sz:\"one\"\n" + other, {"", ".2"}, true, false, {}, {"v"},
@@ -549,6 +561,18 @@ TEST_F(SettingsStoreTest, SetAsideDamagedHive_CopiesADamagedHiveAndMendsTheOwnKe
       {"the own key's name", head + "[A\\Owm]\n\"v\"=sz:\"one\"\n" + other, {}, true, false, {}, {"v"}, ".damaged", "one"},
       {"another key's line", head + "[A\\Own]\n\"v\"=sz:\"one\"\n[B\\Menu\n@=sz:\"menu\"\n\"w\"=sz:\"x\"\n", {}, true,
        false, {"w"}, {}, ".damaged", "one"},
+      {"an own name damaged", head + "[A\\Own]\n\"q\"=sz:\"one\"\n\"w\"=sz:\"w\"\n", {}, true, false, {}, {}, ".damaged",
+       "one", {{"q", "v"}}},
+      {"an own name made the next one's", head + "[A\\Own]\n\"w\"=sz:\"one\"\n\"w\"=sz:\"w\"\n", {}, true, false, {}, {},
+       ".damaged", "one", {{"w", "v"}}},
+      {"an own name made the one before's", head + "[A\\Own]\n\"v\"=sz:\"one\"\n\"v\"=sz:\"w\"\n", {}, true, false, {},
+       {}, ".damaged", "one", {{"v", "w"}}},
+      {"a name two own names could be", head + "[A\\Own]\n\"v\"=sz:\"one\"\n\"w\"=sz:\"w\"\n\"x9\"=sz:\"9\"\n", {}, true,
+       false, {}, {}, ".damaged", "one", {}, {"x9"}},
+      {"two names one own name could be", head + "[A\\Own]\n\"q\"=sz:\"one\"\n\"r\"=sz:\"r\"\n\"w\"=sz:\"w\"\n", {}, true,
+       false, {}, {}, ".damaged", "", {}, {"q", "r"}},
+      {"another program's name", head + "[A\\Own]\n\"v\"=sz:\"one\"\n\"other\"=sz:\"o\"\n", {}, false, false, {}, {},
+       nullptr, "one"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -557,23 +581,33 @@ TEST_F(SettingsStoreTest, SetAsideDamagedHive_CopiesADamagedHiveAndMendsTheOwnKe
     WriteHive(c.text);
     for (const std::string& suffix : c.earlier) test::WriteFileBytes(HiveFile() + ".damaged" + suffix, "earlier");
     SettingsStore store;
-    const HiveSetAside aside = store.SetAsideDamagedHive("A\\Own");
+    const HiveSetAside aside = store.SetAsideDamagedHive("A\\Own", ownNames);
     EXPECT_EQ(aside.state, HiveReadState::kRead);
     EXPECT_EQ(aside.damaged, c.damaged);
     EXPECT_EQ(aside.cut, c.cut);
     EXPECT_EQ(aside.unread, c.unread);
     EXPECT_EQ(aside.mended, c.mended);
+    EXPECT_EQ(aside.renamed, c.renamed);
+    EXPECT_EQ(aside.unknown, c.unknown);
     EXPECT_EQ(aside.copy, c.copiedTo ? HiveFile() + c.copiedTo : "");
     if (c.copiedTo) {
       EXPECT_EQ(test::ReadFileBytes(aside.copy), c.text);
     }
     for (const std::string& suffix : c.earlier) EXPECT_EQ(test::ReadFileBytes(HiveFile() + ".damaged" + suffix), "earlier");
-    // Mended: saved into the key; else the file is as it was.
-    if (c.mended.empty()) {
+    // Damaged: written anew whole from what it read, the own key mended, so
+    // that the next start finds nothing but a name it could not place; else
+    // the file is as it was.
+    if (!c.damaged) {
       EXPECT_EQ(test::ReadFileBytes(HiveFile()), c.text);
+    } else {
+      EXPECT_EQ(store.SetAsideDamagedHive("A\\Own", ownNames).damaged, !c.unknown.empty());
     }
+    if (c.ownValue.empty()) continue;
     ASSERT_TRUE(store.OpenKeyReadOnly("A\\Own"));
     EXPECT_EQ(store.ReadString("v"), c.ownValue);
+    if (!c.renamed.empty()) {
+      EXPECT_EQ(store.ReadString("w"), "w");
+    }
     // Another key whole stays as it was.
     if (c.text.find(other) != std::string::npos) {
       ASSERT_TRUE(store.OpenKeyReadOnly("B\\Menu"));
@@ -706,8 +740,8 @@ TEST(SettingsHiveText, RewriteIsStableOnItsOwnOutput) {
   const std::string once = RewriteHiveText(text, &state);
   EXPECT_EQ(state, HiveReadState::kRead);
   EXPECT_EQ(once,
-            "KESTRUNE HIVE 1\n[]\n\"rootvalue\"=dword:ffffffff\n[b]\n\"y\"=sz:\"\"\n[b\\a]\n@=sz:\"%00%0a\"\n"
-            "[b\\c]\n\"x\"=hex:\n");
+            "KESTRUNE HIVE 1\n[\\]\n[]\n\"rootvalue\"=dword:ffffffff\n[b]\n\"y\"=sz:\"\"\n[b\\a]\n@=sz:\"%00%0a\"\n"
+            "[b\\c]\n\"x\"=hex:\n[\\\\]\n");
   EXPECT_EQ(RewriteHiveText(once), once);
 }
 
@@ -716,7 +750,7 @@ TEST(SettingsHiveText, ReadingStopsAtTheItemLimit) {
   for (int i = 0; i < kMaxHiveItems + 10; ++i) text += "\"v" + std::to_string(i) + "\"=dword:00000000\n";
   text += "[B]\n";
   const std::string once = RewriteHiveText(text);
-  EXPECT_EQ(std::count(once.begin(), once.end(), '\n'), 2 + kMaxHiveItems - 1);  // header, [A], values
+  EXPECT_EQ(std::count(once.begin(), once.end(), '\n'), 4 + kMaxHiveItems - 1);  // header, marks, [A], values
   EXPECT_EQ(once.find("[B]"), std::string::npos);
   EXPECT_EQ(RewriteHiveText(once), once);
 }
