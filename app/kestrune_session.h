@@ -688,6 +688,9 @@ class TKestruneSession : public IOptionsHost {
     // The query a damaged file's documents are listed under when the file
     // lost its own (empty otherwise): the box of the open names it.
     std::u16string ListedUnder;
+    // The words of the file that today's dictionaries did not give back:
+    // its saves offer a new name too.
+    TProjectWordsLost WordsLost;
   };
   TProjectFileState ProjectFile;
   // The network-edit history and the edit panel over it; neither a new query
@@ -713,13 +716,18 @@ class TKestruneSession : public IOptionsHost {
   static std::u16string ProjectOpenError(std::u16string_view fileName, TProjectOpen result);
   // What a damaged project's open tells: smProjectDamagedOpened, the path
   // and a line per part lost ("damaged: 28 of 30 documents read").
+  // The words it could not read again follow, by name.
   static std::u16string ProjectDamageText(std::u16string_view fileName, const std::vector<TProjectLoss>& losses,
-                                          std::u16string_view listedUnder = {});
+                                          std::u16string_view listedUnder = {},
+                                          const TProjectWordsLost& wordsLost = {});
   // A damaged file that lost its query or its search steps: the query and
   // a step are rebuilt from what was read (the last step, the query text,
   // the scopes, else the word the documents share most), so that every
   // document read is listed and saved again. Sets ProjectFile.ListedUnder.
   void RebuildLostQuery();
+  // An opened file some of whose words were not read again: a last search
+  // step left without keys takes the query's, read anew from its text.
+  void KeepLastStepOfQuery();
   // After an open by a command: a damaged file's project is marked changed,
   // so that Save is enabled and the close asks about it.
   void KeepDamagedProject();
@@ -806,13 +814,24 @@ class TKestruneSession : public IOptionsHost {
   void OpenChosenProject(std::u16string_view fileName);
   // The project's parts the file layer reads and writes.
   TProjectFileParts ProjectFileParts();
-  // The project's dictionaries: the active ones must be in the dictionaries
-  // folder; the list's activation follows them and the dictionaries load.
-  bool LoadProjectDictionaries(const std::vector<TProjectDictionary>& dictionaries);
-  // True when the dictionaries folder's file of a project's dictionary is not
-  // the one the project was saved with (another header, author or
-  // description; or it cannot be read).
-  bool DictionaryFileChanged(const TProjectDictionary& saved) const;
+  // The project's dictionaries: each active one found among the installed
+  // files (`found`; one found under another name is renamed), the list's
+  // activation follows them and the dictionaries load.
+  bool LoadProjectDictionaries(std::vector<TProjectDictionary>& dictionaries, std::vector<TDictionaryFound>& found);
+  // Where a project's active dictionary is now: its file by name (the same
+  // version or another), else an installed file of the same version under
+  // another name (`saved` is renamed), else none.
+  TDictionaryFound FindProjectDictionary(TProjectDictionary& saved) const;
+  // The word a project key's text reads as among the documents (as a query
+  // asked of them reads); -1 when none, or more than one word.
+  int32_t ProjectWordOfText(std::u16string_view text);
+  // The words a key's forms read as (TProjectFileParts::WordsOfForms), the
+  // words the documents hold given.
+  std::vector<int32_t> ProjectWordsOfForms(const std::vector<std::u16string>& forms,
+                                           const std::unordered_set<int32_t>& documentWords);
+  // The words the documents fed read as (one parse of them, whose readings
+  // later queries read after).
+  std::unordered_set<int32_t> DocumentWords();
   // The settings a project brought, and its engine found or warned about.
   void ApplyProjectSettings(const TProjectSettings& settings);
   void DeleteMarkedWords(bool makeStopWords);

@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/query_words.h"
 #include "core/frame.h"
 #include "core/message_strings.h"
 #include "network/control_keys.h"
@@ -268,6 +270,47 @@ bool WritePhrases(TTagStream& tags, TPhraseWordDictionary& words) {
   return true;
 }
 
+// Tag 0x4015: the text of every word of a dictionary file that a step, a
+// scope or a phrase names, so that the keys are read again once the file is
+// rebuilt and its local indexes name other words.
+void WriteKeyTexts(TTagStream& tags, const TProjectFileParts& parts, int32_t lastFileWord, int32_t steps) {
+  TPhraseWordDictionary& words = parts.Words;
+  std::map<TStoredKey, int32_t> named;  // the key, its word
+  const auto add = [&](int32_t id, int32_t dictionary) {
+    if (id < 0 || id > lastFileWord) return;
+    const TStoredKey key{words.LocalWordIndex(id), static_cast<int16_t>(dictionary)};
+    if (key.Index >= 0) named.emplace(key, id);
+  };
+  const auto addKeys = [&](const TNNKeys& keys) {
+    for (const TNNKey& key : keys) {
+      if (key.Id >= 0 && key.Id < TPhraseWordDictionary::kPhraseBase) add(key.Id, StoreKey(words, lastFileWord, key.Id).Dictionary);
+    }
+  };
+  for (int32_t s = 0; s < steps; ++s) addKeys(parts.Project.StepKeys[static_cast<size_t>(s)]);
+  for (const TScopeWords& scope : parts.Project.Scope.GetScopes()) {
+    addKeys(scope.Included);
+    addKeys(scope.Excluded);
+  }
+  for (const TPhrase& phrase : words.Phrases()) {
+    for (const TPhraseEntry& entry : phrase.Entries) add(entry.WordIndex, entry.SourceDictionaryID);
+  }
+  tags.BeginTag(kTagProjectKeyTexts);
+  tags.WriteInteger(static_cast<int32_t>(named.size()));
+  for (const auto& [key, id] : named) {
+    tags.WriteInteger(key.Index);
+    tags.WriteSmallInt(key.Dictionary);
+    TWDWord* word = words.GetWord(id);
+    std::u16string forms = parts.KeyText ? parts.KeyText(id) : word ? word->GetText() : std::u16string();
+    // A WideString holds 65535 units: the forms that fit.
+    if (forms.size() > 0xFFFF) {
+      const size_t blank = forms.rfind(u' ', 0xFFFF);
+      forms.resize(blank == std::u16string::npos ? 0 : blank);
+    }
+    tags.WriteWideString(forms);
+  }
+  tags.EndTag();
+}
+
 void WriteMarks(TTagStream& tags, const TProjectFileParts& parts, const std::unordered_map<int32_t, int32_t>& position) {
   std::array<std::vector<int32_t>, 3> groups;
   for (const TControlKeyCell& cell : parts.Steps.Ring().GetCurrent()[kKindMarks]) {
@@ -386,6 +429,7 @@ int32_t WriteProjectBody(TTagStream& tags, bool skipOldLinks, const TProjectFile
   }
   tags.WriteInteger(project.Scope.CurrentIndex());
   tags.EndTag();
+  WriteKeyTexts(tags, parts, lastFileWord, steps);
   return tags.WriteError() ? kProjectSaveError : 0;
 }
 
@@ -522,10 +566,44 @@ TBlockRead ParseSettings(TFields& f, bool legacy, TProjectData& data) {
   return TBlockRead::Whole;
 }
 
+// The own words' stream holds what its header counts: a word tag for every
+// word, each whole, in its words' tag, and nothing after it (a stream that
+// ends early still loads the words before the damage).
+bool OwnWordsWhole(const std::vector<uint8_t>& bytes) {
+  TMemoryStream stream(bytes.data(), bytes.size());
+  TTagStream tags(&stream);
+  TWDFileHeader header;
+  if (tags.ReadTag() <= 0 || tags.CurrentTag() != TIWordDictionary::kHeaderTag ||
+      tags.Read(&header, sizeof header) != static_cast<int64_t>(sizeof header)) {
+    return false;
+  }
+  tags.LeaveTag();
+  int64_t words = 0;
+  if (tags.Position() < tags.StreamSize()) {
+    if (tags.ReadTag() <= 0 || tags.CurrentTag() != TIWordDictionary::kWordsTag ||
+        tags.TagRemaining() < tags.TagLength()) {
+      return false;
+    }
+    const int64_t end = tags.TagEnd();
+    while (tags.Position() < end) {
+      if (tags.ReadTag() <= 0 || tags.TagRemaining() < tags.TagLength()) return false;
+      const int32_t tag = tags.CurrentTag();
+      if (tag != TIWordDictionary::kWordTag1 && tag != TIWordDictionary::kWordTag2 && tag != TIWordDictionary::kWordTag3) {
+        return false;
+      }
+      ++words;
+      tags.LeaveTag();
+    }
+    tags.LeaveTag();
+  }
+  return words == header.WordCount && tags.Position() == tags.StreamSize();
+}
+
 bool ParseOwnWords(TFields& f, TProjectData& data) {
   std::vector<uint8_t> bytes = f.Rest();
   if (f.Failed()) return false;
   if (bytes.empty()) return true;
+  if (!OwnWordsWhole(bytes)) return false;
   TMemoryStream stream(std::move(bytes));
   TIWordDictionary own;
   if (own.LoadFromStream(stream, u"") < 0) return false;
@@ -581,6 +659,20 @@ TBlockRead ParseScopes(TFields& f, TProjectData& data) {
     data.ScopeIndex = f.Failed() ? -1 : index;
   }
   return read;
+}
+
+// The key texts: what is read is kept (a key without its text is read by
+// its index, or by the word table of its dictionary's version); a damaged
+// block loses nothing a whole dictionary needs.
+TBlockRead ParseKeyTexts(TFields& f, TProjectData& data) {
+  const int32_t n = f.Integer();
+  // Every record takes bytes of the tag: a count beyond them ends at its end.
+  for (int32_t i = 0; i < n && !f.Failed(); ++i) {
+    const TStoredKey key = f.Key();
+    std::u16string text = f.WideString();
+    if (!f.Failed()) data.KeyTexts.emplace(key, std::move(text));
+  }
+  return TBlockRead::Whole;
 }
 
 // The step lists of the headerless form: a tag with the step count, then a
@@ -680,6 +772,8 @@ TBlockRead ParseV4Tag(TTagStream& tags, bool cut, TProjectData& data) {
       return ParseStepKeys(f, data);
     case kTagProjectScopes:
       return ParseScopes(f, data);
+    case kTagProjectKeyTexts:
+      return ParseKeyTexts(f, data);
   }
   return TBlockRead::Unknown;
 }
@@ -780,6 +874,103 @@ void Log(const TProjectFileParts& parts, std::string_view line) {
   if (parts.Log) parts.Log(line);
 }
 
+// The keys of dictionaries that changed or are missing, read again by their
+// forms: those the file keeps (tag 0x4015), else those the word table of the
+// version the project was saved with gives. Notes what no form names and
+// what names no word now.
+class TKeyTexts {
+ public:
+  TKeyTexts(const TProjectData& data, const std::vector<TDictionaryFound>& found, TProjectFileParts& parts)
+      : data_(data), parts_(parts) {
+    for (size_t i = 0; i < found.size() && i < parts.Dictionaries.size(); ++i) {
+      const TProjectDictionary& d = parts.Dictionaries[i];
+      if (!d.Active || found[i] == TDictionaryFound::Same) continue;
+      byText_.insert(d.Header.DictID);
+      if (found[i] == TDictionaryFound::Missing) lost_.Missing.push_back(d);
+      Log(parts, "Project: the dictionary " + platform::Utf16ToUtf8(d.FileName) +
+                     (found[i] == TDictionaryFound::Missing ? " is missing" : " changed since the project was saved") +
+                     "; the keys stored as its words are read by their forms");
+    }
+  }
+  // True when the keys of the dictionary id are read by their forms.
+  bool ByText(int32_t dictionary) const { return byText_.count(dictionary) != 0; }
+  bool HasText(const TStoredKey& key) const { return data_.KeyTexts.count(key) != 0; }
+  // The words the key's forms read as, its own word first; none (noted)
+  // when no form reads as a word.
+  const std::vector<int32_t>& Words(const TStoredKey& key) {
+    const auto known = read_.find(key);
+    if (known != read_.end()) return known->second;
+    std::vector<int32_t> ids;
+    const std::vector<std::u16string> forms = Forms(key);
+    if (forms.empty()) {
+      NoteUnnamed(key.Dictionary);
+    } else {
+      if (parts_.WordsOfForms) ids = parts_.WordsOfForms(forms);
+      if (ids.empty() && std::find(lost_.Texts.begin(), lost_.Texts.end(), forms[0]) == lost_.Texts.end()) {
+        lost_.Texts.push_back(forms[0]);
+      }
+    }
+    return read_.emplace(key, std::move(ids)).first->second;
+  }
+  const TProjectWordsLost& Lost() const { return lost_; }
+
+ private:
+  // The file's forms of the key, else its word table's; none when neither.
+  std::vector<std::u16string> Forms(const TStoredKey& key) {
+    const auto stored = data_.KeyTexts.find(key);
+    if (stored != data_.KeyTexts.end()) return SplitForms(stored->second);
+    // The local index counts over the project's files of that id in order.
+    int64_t local = key.Index;
+    for (size_t i = 0; i < parts_.Dictionaries.size(); ++i) {
+      const TProjectDictionary& d = parts_.Dictionaries[i];
+      if (!d.Active || d.Header.DictID != key.Dictionary) continue;
+      const TWordTable* table = Table(i);
+      if (table == nullptr) return {};
+      if (local < static_cast<int64_t>(table->Words.size())) return table->Forms(local);
+      local -= static_cast<int64_t>(table->Words.size());
+    }
+    return {};
+  }
+  static std::vector<std::u16string> SplitForms(std::u16string_view text) {
+    std::vector<std::u16string> forms;
+    for (size_t start = 0; start <= text.size();) {
+      const size_t blank = std::min(text.find(u' ', start), text.size());
+      if (blank > start) forms.emplace_back(text.substr(start, blank - start));
+      start = blank + 1;
+    }
+    return forms;
+  }
+  const TWordTable* Table(size_t entry) {
+    auto [it, added] = tables_.try_emplace(entry);
+    if (added && (!parts_.WordTable || !parts_.WordTable(parts_.Dictionaries[entry], it->second))) {
+      it->second = TWordTable();
+    }
+    return it->second.FileName.empty() ? nullptr : &it->second;
+  }
+  void NoteUnnamed(int16_t dictionary) {
+    std::u16string name;
+    for (const TProjectDictionary& d : parts_.Dictionaries) {
+      if (d.Active && d.Header.DictID == dictionary) {
+        name = d.FileName;
+        break;
+      }
+    }
+    auto it = std::find_if(lost_.Unnamed.begin(), lost_.Unnamed.end(), [&](const auto& u) { return u.first == name; });
+    if (it == lost_.Unnamed.end()) {
+      lost_.Unnamed.emplace_back(name, 1);
+    } else {
+      ++it->second;
+    }
+  }
+
+  const TProjectData& data_;
+  TProjectFileParts& parts_;
+  std::unordered_set<int32_t> byText_;
+  std::map<size_t, TWordTable> tables_;
+  std::map<TStoredKey, std::vector<int32_t>> read_;
+  TProjectWordsLost lost_;
+};
+
 // Turns stored keys into identifiers with the dictionaries now loaded. The
 // id 0 is both an own word's and that of a dictionary whose header says 0:
 // it is a dictionary's only when the project lists such a dictionary as
@@ -787,67 +978,67 @@ void Log(const TProjectFileParts& parts, std::string_view line) {
 class TKeyResolver {
  public:
   TKeyResolver(const TPhraseWordDictionary& words, std::vector<int32_t> ownWords, int32_t phraseBase,
-               bool zeroIsDictionary, std::unordered_set<int32_t> changed)
+               bool zeroIsDictionary, TKeyTexts& texts)
       : words_(words),
         ownWords_(std::move(ownWords)),
         phraseBase_(phraseBase),
         zeroIsDictionary_(zeroIsDictionary),
-        changed_(std::move(changed)) {
+        texts_(texts) {
     for (int32_t i = 0; i < words.FileCount(); ++i) fileIds_.insert(words.FileRange(i).ID);
   }
-  // The identifier, -1 when the key names nothing.
-  int32_t Resolve(const TStoredKey& key) const {
-    if (key.Index < 0) return -1;
-    if (key.Dictionary == kProjectPhraseDictionary) {
-      const int64_t phrase = int64_t{key.Index} + phraseBase_;
-      if (phrase >= words_.PhraseCount()) return -1;
-      return static_cast<int32_t>(phrase + TPhraseWordDictionary::kPhraseBase);
-    }
-    return Word(key.Dictionary, key.Index);
-  }
   // A word by its dictionary id and local index; -1 when none (also a word
-  // of a dictionary not loaded, or of one whose file changed since the save).
+  // of a dictionary not loaded whose forms the file does not keep).
   int32_t Word(int32_t dictionary, int32_t local) const {
-    if (local < 0) return -1;
-    if (dictionary != 0 || zeroIsDictionary_) {
-      if (changed_.count(dictionary) != 0) return -1;
-      if (fileIds_.count(dictionary) != 0) return words_.GlobalWordIndex(dictionary, local, true);
-      if (dictionary != 0) return -1;
-    }
-    // An own word: the word it became on reading.
-    return local < static_cast<int32_t>(ownWords_.size()) ? ownWords_[static_cast<size_t>(local)] : -1;
+    const std::vector<int32_t> ids = Words(dictionary, local);
+    return ids.empty() ? -1 : ids.front();
   }
   TNNKeys Keys(const TStoredKeys& stored, float weight) const {
     TNNKeys keys;
     keys.reserve(stored.size());
     for (const TStoredKey& key : stored) {
-      const int32_t id = Resolve(key);
-      if (id >= 0) keys.push_back({id, weight});
+      for (const int32_t id : Identifiers(key)) {
+        if (std::none_of(keys.begin(), keys.end(), [id](const TNNKey& k) { return k.Id == id; })) {
+          keys.push_back({id, weight});
+        }
+      }
     }
     return keys;
   }
 
  private:
+  // The identifiers a key stands for: one, or none; a key read by its forms
+  // that today's dictionaries read as several words, each.
+  std::vector<int32_t> Identifiers(const TStoredKey& key) const {
+    if (key.Index < 0) return {};
+    if (key.Dictionary == kProjectPhraseDictionary) {
+      const int64_t phrase = int64_t{key.Index} + phraseBase_;
+      if (phrase >= words_.PhraseCount()) return {};
+      return {static_cast<int32_t>(phrase + TPhraseWordDictionary::kPhraseBase)};
+    }
+    return Words(key.Dictionary, key.Index);
+  }
+  std::vector<int32_t> Words(int32_t dictionary, int32_t local) const {
+    if (local < 0) return {};
+    if (dictionary != 0 || zeroIsDictionary_) {
+      const TStoredKey key{local, static_cast<int16_t>(dictionary)};
+      // A file of another version numbers its words anew.
+      if (texts_.ByText(dictionary)) return texts_.Words(key);
+      if (fileIds_.count(dictionary) != 0) return Found(words_.GlobalWordIndex(dictionary, local, true));
+      if (texts_.HasText(key)) return texts_.Words(key);
+      if (dictionary != 0) return {};
+    }
+    // An own word: the word it became on reading.
+    return Found(local < static_cast<int32_t>(ownWords_.size()) ? ownWords_[static_cast<size_t>(local)] : -1);
+  }
+  static std::vector<int32_t> Found(int32_t id) { return id >= 0 ? std::vector<int32_t>{id} : std::vector<int32_t>{}; }
+
   const TPhraseWordDictionary& words_;
   std::vector<int32_t> ownWords_;
   int32_t phraseBase_;
   bool zeroIsDictionary_;
-  std::unordered_set<int32_t> changed_;
+  TKeyTexts& texts_;
   std::unordered_set<int32_t> fileIds_;
 };
-
-// The ids of the active dictionaries whose files changed since the save.
-std::unordered_set<int32_t> ChangedDictionaries(const TProjectData& data, const TProjectFileParts& parts) {
-  std::unordered_set<int32_t> changed;
-  if (!data.HasDictionaries || !parts.DictionaryChanged) return changed;
-  for (const TProjectDictionary& d : data.Dictionaries) {
-    if (!d.Active || !parts.DictionaryChanged(d)) continue;
-    changed.insert(d.Header.DictID);
-    Log(parts, "Project: the dictionary " + platform::Utf16ToUtf8(d.FileName) +
-                   " changed since the project was saved; the keys stored as its words are dropped");
-  }
-  return changed;
-}
 
 // True when the project lists an active dictionary whose header has the id 0.
 bool ListsDictionaryZero(const TProjectData& data) {
@@ -896,44 +1087,48 @@ void SetMarks(TProjectFileParts& parts, const TProjectData& data, const std::vec
   }
 }
 
-bool TakeDictionaries(const TProjectData& data, TProjectFileParts& parts) {
-  parts.Dictionaries = data.Dictionaries;
-  if (!parts.LoadDictionaries || parts.LoadDictionaries(parts.Dictionaries)) return true;
-  parts.DictionariesRefused = true;
-  return false;
+// The query text without the words that name no word of the loaded
+// dictionaries nor of the file's own words (a damaged text, or a word the
+// rebuilt dictionaries left out): a query's words are always words of the
+// project. Each such word goes with its blank-separated part of the text and
+// is noted.
+std::u16string KnownQueryWords(std::u16string_view text, TPhraseWordDictionary& words, TProjectWordsLost& lost) {
+  std::u16string kept;
+  for (size_t start = 0; start < text.size();) {
+    const size_t blank = std::min(text.find(u' ', start), text.size());
+    const std::u16string_view part = text.substr(start, blank - start);
+    start = blank + 1;
+    bool known = true;
+    for (const std::u16string& word : QueryTextWords(part)) {
+      TWordVariant hit;
+      if (words.FindFirst(platform::WideLowerCase(word), hit, 0) > 0) continue;
+      known = false;
+      if (std::find(lost.Texts.begin(), lost.Texts.end(), word) == lost.Texts.end()) lost.Texts.push_back(word);
+    }
+    if (!known || part.empty()) continue;
+    if (!kept.empty()) kept += u' ';
+    kept += part;
+  }
+  return kept;
 }
 
-bool ApplyV4(TProjectData& data, TProjectFileParts& parts) {
-  TProject& project = parts.Project;
-  TPhraseWordDictionary& words = parts.Words;
-  if (data.HasDictionaries && !TakeDictionaries(data, parts)) return false;
-  // The own words, after the words of the files now loaded.
-  std::vector<int32_t> ownWords;
-  ownWords.reserve(data.OwnWords.size());
-  for (size_t i = 0; i < data.OwnWords.size(); ++i) {
-    ownWords.push_back(words.AddOwnWord(data.OwnWords[i], i < data.OwnWordCapitals.size() && data.OwnWordCapitals[i]));
+bool TakeDictionaries(const TProjectData& data, TProjectFileParts& parts, std::vector<TDictionaryFound>& found) {
+  parts.Dictionaries = data.Dictionaries;
+  found.assign(parts.Dictionaries.size(), TDictionaryFound::Same);
+  if (parts.LoadDictionaries && !parts.LoadDictionaries(parts.Dictionaries, found)) {
+    parts.DictionariesRefused = true;
+    return false;
   }
-  const int32_t phrasesBefore = words.PhraseCount();
-  const TKeyResolver resolver(words, ownWords, phrasesBefore, ListsDictionaryZero(data),
-                              ChangedDictionaries(data, parts));
-  if (!data.Phrases.empty()) {
-    // A phrase's words are found as the keys' words are: a word of no
-    // loaded file is the own word of that local index.
-    TMemoryStream stream(data.Phrases.data(), data.Phrases.size());
-    const auto entryWord = [&resolver](int32_t dictionary, int32_t local) { return resolver.Word(dictionary, local); };
-    if (words.LoadPhrases(stream, entryWord) != TPhraseWordDictionary::kPhrasesDone) return false;
-  }
+  found.resize(parts.Dictionaries.size(), TDictionaryFound::Same);
+  return true;
+}
 
-  const std::vector<int32_t> newIndex = TakeDocuments(parts, data.Documents);
-  project.StopWords = data.StopWords;
-  project.StepKeys.clear();
-  for (const TStoredKeys& keys : data.StepKeys) project.StepKeys.push_back(resolver.Keys(keys, kProjectIncludedWeight));
-  project.StepNumber = static_cast<int32_t>(project.StepKeys.size());
-  // A whole file holds no document of a later step; one whose step a
-  // damaged file lost belongs to the last step read, so that it is shown
-  // and saved again.
-  // So does its search, whose keys its address is tied to, when the steps
-  // or the documents are damaged (a damaged record's number is no search's).
+// The steps' documents as a whole file holds them: one whose step a
+// damaged file lost belongs to the last step read, so that it is shown and
+// saved again; so does its search, whose keys its address is tied to, when
+// the steps or the documents are damaged (a damaged record's number is no
+// search's).
+void PlaceDocuments(const TProjectData& data, TProject& project) {
   const bool searchesDamaged = HasLoss(data, kTagProjectStepKeys) || HasLoss(data, kTagProjectDocuments);
   for (TMetaSearchList& d : project.Documents) {
     d.Step = std::min(d.Step, project.StepNumber);
@@ -941,6 +1136,39 @@ bool ApplyV4(TProjectData& data, TProjectFileParts& parts) {
       d.QueryNumber = std::max(project.StepNumber - 1, 0);
     }
   }
+}
+
+bool ApplyV4(TProjectData& data, TProjectFileParts& parts) {
+  TProject& project = parts.Project;
+  TPhraseWordDictionary& words = parts.Words;
+  std::vector<TDictionaryFound> found;
+  if (data.HasDictionaries && !TakeDictionaries(data, parts, found)) return false;
+  // The own words, after the words of the files now loaded.
+  std::vector<int32_t> ownWords;
+  ownWords.reserve(data.OwnWords.size());
+  for (size_t i = 0; i < data.OwnWords.size(); ++i) {
+    ownWords.push_back(words.AddOwnWord(data.OwnWords[i], i < data.OwnWordCapitals.size() && data.OwnWordCapitals[i]));
+  }
+  // The documents and the stop words first: a key read by its text reads as
+  // the documents read it.
+  const std::vector<int32_t> newIndex = TakeDocuments(parts, data.Documents);
+  project.StopWords = data.StopWords;
+  for (const std::u16string& word : project.StopWords) words.MarkWord(word);
+  project.StepNumber = static_cast<int32_t>(data.StepKeys.size());
+  PlaceDocuments(data, project);
+
+  const int32_t phrasesBefore = words.PhraseCount();
+  TKeyTexts texts(data, found, parts);
+  const TKeyResolver resolver(words, ownWords, phrasesBefore, ListsDictionaryZero(data), texts);
+  if (!data.Phrases.empty()) {
+    // A phrase's words are found as the keys' words are: a word of no
+    // loaded file is the own word of that local index.
+    TMemoryStream stream(data.Phrases.data(), data.Phrases.size());
+    const auto entryWord = [&resolver](int32_t dictionary, int32_t local) { return resolver.Word(dictionary, local); };
+    if (words.LoadPhrases(stream, entryWord) != TPhraseWordDictionary::kPhrasesDone) return false;
+  }
+  project.StepKeys.clear();
+  for (const TStoredKeys& keys : data.StepKeys) project.StepKeys.push_back(resolver.Keys(keys, kProjectIncludedWeight));
   project.Scope.Clear();
   for (const TStoredScope& scope : data.Scopes) {
     project.Scope.Add(resolver.Keys(scope.Included, kProjectIncludedWeight),
@@ -949,13 +1177,17 @@ bool ApplyV4(TProjectData& data, TProjectFileParts& parts) {
   if (project.Scope.Count() > 0) project.Scope.SetCurrent(project.Scope.Count() - 1);
   if (project.Scope.IsValidIndex(data.ScopeIndex)) project.Scope.SetCurrent(data.ScopeIndex);
   SetMarks(parts, data, newIndex);
+  parts.WordsLost = texts.Lost();
 
   words.FreePhraseIndex();
   words.BuildPhraseIndex(2, 11);
-  parts.QueryText = data.QueryText;
+  parts.QueryText = KnownQueryWords(data.QueryText, words, parts.WordsLost);
   // A query the file lost is that of its last search step: without one the
-  // map would be empty, and the project would go with it.
-  if (HasLoss(data, kTagProjectQuery) && project.StepNumber > 0) {
+  // map would be empty, and the project would go with it. So is one of
+  // which no word was read again.
+  const bool queryGone = parts.QueryText.empty() && !data.QueryText.empty();
+  parts.WordsLost.QueryFromStep = queryGone && project.StepNumber > 0;
+  if ((HasLoss(data, kTagProjectQuery) || queryGone) && project.StepNumber > 0) {
     for (const TNNKey& key : project.StepKeys[static_cast<size_t>(project.StepNumber - 1)]) {
       AppendQueryKey(parts.QueryText, &words, nullptr, key.Id, false);
     }
@@ -965,13 +1197,16 @@ bool ApplyV4(TProjectData& data, TProjectFileParts& parts) {
   parts.ExcludedView = false;
   parts.Steps.SetNoQuery(parts.ScopeFlag, true);
   parts.Steps.SetStepNumber(project.StepNumber, true);
-  for (const std::u16string& word : project.StopWords) words.MarkWord(word);
   return true;
 }
 
 bool ApplyLegacy(TProjectData& data, TProjectFileParts& parts) {
   TProject& project = parts.Project;
-  if (data.HasDictionaries && !TakeDictionaries(data, parts)) return false;
+  std::vector<TDictionaryFound> found;  // its keys are identifiers, not a file's indexes
+  if (data.HasDictionaries && !TakeDictionaries(data, parts, found)) return false;
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (found[i] == TDictionaryFound::Missing) parts.WordsLost.Missing.push_back(parts.Dictionaries[i]);
+  }
   if (!data.Network.empty()) {
     if (!LoadHook(parts.LoadNetwork, data.Network)) return false;
     parts.Words.FreePhraseIndex();
@@ -1003,9 +1238,9 @@ bool ApplyLegacy(TProjectData& data, TProjectFileParts& parts) {
   parts.ExcludedView = false;
   project.Scope.Clear();
   for (const TNNKeys& keys : project.StepKeys) project.Scope.Add(keys, {});
-  const int32_t found = project.Scope.Find(parts.Steps.QueryWords(), parts.Steps.ExcludedWords());
-  if (found >= 0) {
-    project.Scope.SetCurrent(found);
+  const int32_t current = project.Scope.Find(parts.Steps.QueryWords(), parts.Steps.ExcludedWords());
+  if (current >= 0) {
+    project.Scope.SetCurrent(current);
   } else if (project.Scope.Count() > 0) {
     project.Scope.SetCurrent(project.Scope.Count() - 1);
   }
@@ -1025,6 +1260,7 @@ void FinishOpen(TProjectFileParts& parts) {
 bool ReadProjectV4(TStream& stream, TProjectFileParts& parts) {
   TProjectData data;
   parts.Losses.clear();
+  parts.WordsLost = TProjectWordsLost();
   if (!ParseProjectV4(stream, data)) return false;
   parts.Losses = data.Losses;
   try {
@@ -1037,6 +1273,7 @@ bool ReadProjectV4(TStream& stream, TProjectFileParts& parts) {
 bool ReadLegacyProject(TStream& stream, TProjectFileParts& parts) {
   TProjectData data;
   parts.Losses.clear();
+  parts.WordsLost = TProjectWordsLost();
   if (!ParseLegacyProject(stream, data)) return false;
   parts.Losses = data.Losses;
   try {
@@ -1049,6 +1286,7 @@ bool ReadLegacyProject(TStream& stream, TProjectFileParts& parts) {
 TProjectOpen OpenProjectStream(TStream& stream, TProjectFileParts& parts) {
   parts.DictionariesRefused = false;
   parts.Losses.clear();
+  parts.WordsLost = TProjectWordsLost();
   // Anything shorter than the frame is no project of either form.
   if (stream.Size() < kFrameSize || stream.Seek(0, TSeekOrigin::soBeginning) != 0) return TProjectOpen::Failed;
   TFrameHeader frame;

@@ -25,13 +25,23 @@
 //   0x4013 step keys      Integer S; per step Integer n, n keys
 //   0x4014 scopes         Integer C; per scope Integer i, i keys, Integer e,
 //                         e keys; then Integer current scope
+//   0x4015 key texts      Integer n; per key Integer index, SmallInt
+//                         dictionary id, WideString forms: every word of a
+//                         dictionary file that the steps, the scopes and the
+//                         phrases name, by its forms separated by blanks,
+//                         the text the map shows for it first
 // A key is Integer index + SmallInt dictionary id: a word's local index with
 // its file's id (own words: id 0, index i is word i of tag 0x4010), a phrase's
 // index with id -12. The reader takes the tags in any order, skips unknown
-// ones (and a known one met again), and rejects versions 1 to 3. A key of a
-// dictionary whose file changed since the save (another header than tag
-// 0x4000 keeps) names no word: a local index of a rebuilt file is another
-// word.
+// ones (and a known one met again), and rejects versions 1 to 3. A local
+// index names a word of the file the project was saved with; when the file
+// is another version now (another header or texts than tag 0x4000 keeps, as
+// after a rebuild of the dictionaries) or missing, the key is read again by
+// its forms: those of tag 0x4015, else those the word table of the version
+// saved with gives (language/word_table.h; files of earlier builds lack the
+// tag). A key whose forms the rebuilt file reads as several words stands for
+// each of them that the documents hold. What no form names, or names no word
+// now, is told (TProjectWordsLost).
 //
 // A damaged framed file gives what could be read of it: a block the writer
 // always writes that is missing, cut, or holds fewer records than it says
@@ -66,6 +76,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +87,7 @@
 #include "core/tag_stream.h"
 #include "language/phrase_word_dictionary.h"
 #include "language/word_dictionary.h"
+#include "language/word_table.h"
 #include "search/meta_search_list.h"
 
 namespace kestrune {
@@ -103,6 +115,7 @@ inline constexpr int32_t kTagProjectPhrases = 0x4011;
 inline constexpr int32_t kTagProjectMarks = 0x4012;
 inline constexpr int32_t kTagProjectStepKeys = 0x4013;
 inline constexpr int32_t kTagProjectScopes = 0x4014;
+inline constexpr int32_t kTagProjectKeyTexts = 0x4015;
 // The blocks of the framed form whose loss a damaged file tells (those the
 // writer writes and the reader takes something from), in the writer's order.
 inline constexpr std::array<int32_t, 10> kProjectBlocksRead = {
@@ -166,7 +179,7 @@ struct TProjectLoss {
 struct TStoredKey {
   int32_t Index = -1;
   int16_t Dictionary = 0;
-  friend bool operator==(const TStoredKey&, const TStoredKey&) = default;
+  friend auto operator<=>(const TStoredKey&, const TStoredKey&) = default;
 };
 using TStoredKeys = std::vector<TStoredKey>;
 
@@ -194,6 +207,7 @@ struct TProjectData {
   std::vector<TStoredKeys> StepKeys;
   std::vector<TStoredScope> Scopes;
   int32_t ScopeIndex = -1;
+  std::map<TStoredKey, std::u16string> KeyTexts;  // the words' texts by key
   // The headerless form.
   std::vector<TNNKeys> LegacyStepKeys;
   std::vector<uint8_t> Network;                 // the tag's body
@@ -203,6 +217,28 @@ struct TProjectData {
   // What a damaged file lacks, in the writer's order of the blocks; empty
   // for a whole file.
   std::vector<TProjectLoss> Losses;
+};
+
+// What became of a dictionary a project lists as active, as the session
+// found it among the installed files.
+enum class TDictionaryFound : uint8_t {
+  Same,     // the file the project was saved with (also under another name)
+  Changed,  // a file of that name, of another version: its keys are read by text
+  Missing,  // none: not loaded; its keys are read by text in the others
+};
+
+// What an open could not read again of the words the file names: keys of a
+// dictionary that changed or is missing.
+struct TProjectWordsLost {
+  std::vector<std::u16string> Texts;  // named, but no word of today's dictionaries
+  // Per dictionary file: the keys no text names (a file of an earlier build,
+  // saved with a version of the file no word table names).
+  std::vector<std::pair<std::u16string, int32_t>> Unnamed;
+  std::vector<TProjectDictionary> Missing;  // active dictionaries not installed
+  // No word of the query text was read again: the query is that of the last
+  // search step.
+  bool QueryFromStep = false;
+  bool Empty() const { return Texts.empty() && Unnamed.empty() && Missing.empty(); }
 };
 
 // What the file layer reads and writes, lent by the session.
@@ -220,10 +256,23 @@ struct TProjectFileParts {
   bool ExcludedView = false;
   bool ScopeFlag = false;        // the map's scope flag (read: the session's current one)
 
+  // Writing (optional): the forms a key's word is saved with (tag 0x4015),
+  // separated by blanks; without it the word's initial form.
+  std::function<std::u16string(int32_t id)> KeyText;
+
   // Reading. Each hook is optional; without it the tag is read and dropped.
-  // The project's dictionary list: the session checks the active files
-  // exist and reloads its dictionaries; false fails the read.
-  std::function<bool(const std::vector<TProjectDictionary>&)> LoadDictionaries;
+  // The project's dictionary list: the session finds each active file among
+  // the installed ones (`found`, one per entry; an entry found under another
+  // name is renamed) and reloads its dictionaries; false fails the read.
+  std::function<bool(std::vector<TProjectDictionary>&, std::vector<TDictionaryFound>& found)> LoadDictionaries;
+  // The word table of a dictionary version (language/word_table.h); false
+  // when none names it.
+  std::function<bool(const TProjectDictionary&, TWordTable&)> WordTable;
+  // The words a key's forms read as among the documents read: the word its
+  // first form reads as, then those others of its forms read as where the
+  // loaded dictionaries tell them apart and the documents hold them; none
+  // when no form reads as one word of the loaded dictionaries.
+  std::function<std::vector<int32_t>(const std::vector<std::u16string>& forms)> WordsOfForms;
   // The headerless form's network and word-form store; false fails the read.
   std::function<bool(TStream&)> LoadNetwork;
   std::function<bool(TStream&)> LoadForms;
@@ -234,12 +283,8 @@ struct TProjectFileParts {
   bool DictionariesRefused = false;
   // Set by a read: what the file lacked (TProjectData::Losses).
   std::vector<TProjectLoss> Losses;
-  // Reading (optional): true when the file of a dictionary the project lists
-  // is no longer the one the project was saved with (its header or texts
-  // differ from those the project keeps): the keys stored as its words'
-  // local indexes name other words now, and the read drops them (the query,
-  // the stop words and the own words are texts and read anew).
-  std::function<bool(const TProjectDictionary&)> DictionaryChanged;
+  // Set by a read: the words it could not read again.
+  TProjectWordsLost WordsLost;
 };
 
 // ---- writing ----

@@ -69,6 +69,7 @@ void TKestruneSession::NewQueryCommand(bool emptyMapOfNoProject) {
   Project.ProjectName.clear();
   ProjectFile.Opened.reset();
   ProjectFile.Losses.clear();
+  ProjectFile.WordsLost = TProjectWordsLost();
   ShowResults(kEditNone, kPageModeChosen);
 }
 

@@ -5,12 +5,16 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "app/kestrune_session.h"
 #include "app/options_model.h"
 #include "app/page_commands.h"
+#include "app/query_words.h"
 #include "core/log_file.h"
 #include "core/message.h"
 #include "core/message_strings.h"
@@ -92,13 +96,36 @@ TProjectFileParts TKestruneSession::ProjectFileParts() {
   parts.QueryText = GetQueryText();
   parts.ExcludedView = ContentMap.ExcludedMode();
   parts.ScopeFlag = ContentMap.NoQueryMode();
-  parts.LoadDictionaries = [this](const std::vector<TProjectDictionary>& d) { return LoadProjectDictionaries(d); };
+  // A key is saved with its forms, the text the map shows for it first: a
+  // form the documents hold, which reads again as they read it.
+  parts.KeyText = [this](int32_t id) {
+    std::vector<std::u16string> forms = {ContentMapGetKeyName(id)};
+    const TWDWord* word = WordDictionary.GetWord(id);
+    for (int32_t f = 0; word != nullptr && f < word->FormCount(); ++f) {
+      std::u16string form = word->GetForm(f);
+      if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
+    }
+    std::u16string text;
+    for (const std::u16string& form : forms) text += (text.empty() ? u"" : u" ") + form;
+    return text;
+  };
+  parts.LoadDictionaries = [this](std::vector<TProjectDictionary>& d, std::vector<TDictionaryFound>& found) {
+    return LoadProjectDictionaries(d, found);
+  };
+  parts.WordTable = [folder = DictionariesFolder() + std::u16string(kWordTablesFolder)](const TProjectDictionary& d, TWordTable& table) {
+    return FindWordTable(folder, d.Header, d.Author, d.Description, table) == kWordTableDone;
+  };
+  // The words the documents hold, found when a key is first read by its forms.
+  parts.WordsOfForms = [this, held = std::make_shared<std::optional<std::unordered_set<int32_t>>>()](
+                           const std::vector<std::u16string>& forms) {
+    if (!*held) *held = DocumentWords();
+    return ProjectWordsOfForms(forms, **held);
+  };
   parts.LoadNetwork = [this](TStream& stream) {
     auto* memory = dynamic_cast<TMemoryStream*>(&stream);
     return memory && IContextMS1.LoadFromProjectStream(*memory) == 0;
   };
   parts.LoadForms = [this](TStream& stream) { return FormsStore.LoadFromStream(stream) == 0; };
-  parts.DictionaryChanged = [this](const TProjectDictionary& d) { return DictionaryFileChanged(d); };
   // The page's addresses as IsCommandAddress reads them; the template folder
   // and the engine stay while the file is read.
   parts.Refused = [context = PageUrlContext()](std::string_view url) {
@@ -108,40 +135,132 @@ TProjectFileParts TKestruneSession::ProjectFileParts() {
   return parts;
 }
 
-bool TKestruneSession::LoadProjectDictionaries(const std::vector<TProjectDictionary>& dictionaries) {
-  // An active dictionary must be a file of the dictionaries folder; a name
-  // that reaches into another folder names none.
-  for (const TProjectDictionary& d : dictionaries) {
-    if (!d.Active) continue;
-    const bool plainName = !d.FileName.empty() && d.FileName.find(u'/') == std::u16string::npos && d.FileName != u"." &&
-                           d.FileName != u"..";
-    if (!plainName || !platform::RegularFileExists(DictionariesFolder() + d.FileName)) {
-      ShowMessageBox(MessageStrings.smStringLoadDictionary + d.Language + MessageStrings.smStringLoadDictionary1,
-                     MessageStrings.smLoadDictionary, platform::kMbOk | platform::kMbIconError);
-      return false;
-    }
+bool TKestruneSession::LoadProjectDictionaries(std::vector<TProjectDictionary>& dictionaries,
+                                               std::vector<TDictionaryFound>& found) {
+  found.assign(dictionaries.size(), TDictionaryFound::Same);
+  for (size_t i = 0; i < dictionaries.size(); ++i) {
+    if (dictionaries[i].Active) found[i] = FindProjectDictionary(dictionaries[i]);
   }
+  // A dictionary not installed loads nothing; the open tells it.
   for (TDictionaryEntry& entry : Config.DictionaryList) {
     const std::u16string name = Utf8ToUtf16(entry.FileName);
-    entry.Active = std::any_of(dictionaries.begin(), dictionaries.end(),
-                               [&](const TProjectDictionary& d) { return d.Active && d.FileName == name; });
+    entry.Active = false;
+    for (size_t i = 0; i < dictionaries.size(); ++i) {
+      const TProjectDictionary& d = dictionaries[i];
+      if (d.Active && found[i] != TDictionaryFound::Missing && d.FileName == name) entry.Active = true;
+    }
   }
   ProjectFile.Dictionaries = dictionaries;
   LoadDictionaries(true);
   return true;
 }
 
-bool TKestruneSession::DictionaryFileChanged(const TProjectDictionary& saved) const {
-  // A rebuilt dictionary numbers its words anew; its header (the word count
-  // among its fields) or its texts tell it from the file the project knew.
-  TIWordDictionary reader;
-  TWDFileHeader header;
-  std::u16string morphology, author, description;
-  if (!reader.ReadFileHeader(DictionariesFolder() + saved.FileName, header, morphology, author, description)) {
-    return true;
+TDictionaryFound TKestruneSession::FindProjectDictionary(TProjectDictionary& saved) const {
+  const auto same = [&saved](const TWDFileHeader& header, std::u16string_view author, std::u16string_view description) {
+    return std::memcmp(&header, &saved.Header, sizeof header) == 0 && author == saved.Author &&
+           description == saved.Description;
+  };
+  // A file of the dictionaries folder: a name that reaches into another
+  // folder names none.
+  const bool plainName = !saved.FileName.empty() && saved.FileName.find(u'/') == std::u16string::npos &&
+                         saved.FileName != u"." && saved.FileName != u"..";
+  const auto listed = std::find_if(Config.DictionaryList.begin(), Config.DictionaryList.end(),
+                                   [&](const TDictionaryEntry& e) { return Utf8ToUtf16(e.FileName) == saved.FileName; });
+  if (plainName && listed != Config.DictionaryList.end() &&
+      platform::RegularFileExists(DictionariesFolder() + saved.FileName)) {
+    // A rebuilt dictionary numbers its words anew; its header (the word
+    // count among its fields) or its texts tell it from the file the
+    // project knew.
+    TIWordDictionary reader;
+    TWDFileHeader header;
+    std::u16string morphology, author, description;
+    const bool read = reader.ReadFileHeader(DictionariesFolder() + saved.FileName, header, morphology, author, description);
+    return read && same(header, author, description) ? TDictionaryFound::Same : TDictionaryFound::Changed;
   }
-  return std::memcmp(&header, &saved.Header, sizeof header) != 0 || author != saved.Author ||
-         description != saved.Description;
+  // The same version installed under another name (a name damaged in the
+  // file, or a file renamed).
+  for (const TDictionaryEntry& e : Config.DictionaryList) {
+    if (same(e.Header, e.Author, e.Description) &&
+        platform::RegularFileExists(DictionariesFolder() + Utf8ToUtf16(e.FileName))) {
+      LogFile.Log("Project: the dictionary " + Utf16ToUtf8(saved.FileName) + " is read as " + e.FileName +
+                  ", the same version under another name");
+      saved.FileName = Utf8ToUtf16(e.FileName);
+      return TDictionaryFound::Same;
+    }
+  }
+  return TDictionaryFound::Missing;
+}
+
+std::unordered_set<int32_t> TKestruneSession::DocumentWords() {
+  std::unordered_set<int32_t> words;
+  const int32_t documents = Project.FedDocumentCount();
+  if (documents == 0) return words;
+  // One parse of the documents, whose readings the queries read after it.
+  ParseWithDocuments(u"");
+  const TParsingText& parse = TextParsing.ParsingText();
+  for (int32_t p = 0; p < std::min(parse.ParagraphCount, 3 * documents); ++p) {
+    const TParsingParagraph& paragraph = parse.Paragraph(p);
+    for (int32_t i = 0; i < paragraph.SentenceCount; ++i) {
+      const TParsingSentence& sentence = parse.Sentence(paragraph.FirstSentence + i);
+      for (int32_t k = 0; k < sentence.WordCount; ++k) {
+        const TParsingWord& token = parse.Word(sentence.FirstWord + k);
+        if ((token.Flags & TParsingWord::kHashed) == 0 && token.WordId >= 0) words.insert(token.WordId);
+      }
+    }
+  }
+  return words;
+}
+
+std::vector<int32_t> TKestruneSession::ProjectWordsOfForms(const std::vector<std::u16string>& forms,
+                                                           const std::unordered_set<int32_t>& documentWords) {
+  std::vector<int32_t> ids;
+  for (const std::u16string& form : forms) {
+    const int32_t id = ProjectWordOfText(form);
+    if (id >= 0) {
+      ids.push_back(id);
+      break;
+    }
+  }
+  if (ids.empty()) return ids;
+  // The forms today's dictionaries read as another word (a derivation a
+  // rebuilt file tells apart): that word too, where the documents hold it.
+  for (const std::u16string& form : forms) {
+    TWordVariant hit;
+    bool ofFirst = false;
+    if (WordDictionary.FindFirst(platform::WideLowerCase(form), hit, 0) > 0) {
+      for (int32_t id = hit.WordIndex; id >= 0 && !ofFirst; id = WordDictionary.FindNext(hit)) ofFirst = id == ids[0];
+    }
+    if (ofFirst) continue;
+    const int32_t id = ProjectWordOfText(form);
+    if (id >= 0 && documentWords.count(id) != 0 && std::find(ids.begin(), ids.end(), id) == ids.end()) {
+      ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
+int32_t TKestruneSession::ProjectWordOfText(std::u16string_view text) {
+  // Read as a query asked of the documents: a text the documents hold takes
+  // the reading their tokens took.
+  TParsingText parse;
+  ParseQueryText(text, parse);
+  int32_t found = -1;
+  for (int32_t p = 0; p < parse.ParagraphCount; ++p) {
+    const TParsingParagraph& paragraph = parse.Paragraph(p);
+    for (int32_t i = 0; i < paragraph.SentenceCount; ++i) {
+      const TParsingSentence& sentence = parse.Sentence(paragraph.FirstSentence + i);
+      for (int32_t k = 0; k < sentence.WordCount; ++k) {
+        const TParsingWord& token = parse.Word(sentence.FirstWord + k);
+        if ((token.Flags & TParsingWord::kHashed) != 0 || token.WordId < 0 || token.WordId >= kPhraseBase) continue;
+        const TWDWord* word = WordDictionary.GetWord(token.WordId);
+        const std::u16string stored = word ? word->GetText() : u"";
+        if (stored.empty() || IsQueryPunctuation(stored[0])) continue;
+        if (found >= 0 && found != token.WordId) return -1;  // more than one word
+        found = token.WordId;
+      }
+    }
+  }
+  return found;
 }
 
 void TKestruneSession::ApplyProjectSettings(const TProjectSettings& settings) {
@@ -194,6 +313,7 @@ TProjectOpen TKestruneSession::OpenProjectFile(std::u16string_view fileName) {
   const TProjectOpen result = kestrune::OpenProjectFile(fileName, parts);
   if (result != TProjectOpen::Loaded) return result;
   ProjectFile.Losses = parts.Losses;
+  ProjectFile.WordsLost = parts.WordsLost;
   ProjectFile.Opened = TProjectNote{parts.Settings.Note, parts.Settings.Author};
   ApplyProjectSettings(parts.Settings);
   // The map is in the query view since the reset; the network is fed with
@@ -201,7 +321,19 @@ TProjectOpen TKestruneSession::OpenProjectFile(std::u16string_view fileName) {
   FeedNetwork(parts.QueryText, TFeedReason::Open);
   ProjectFile.ListedUnder.clear();
   if (!ProjectFile.Losses.empty()) RebuildLostQuery();
+  if (!ProjectFile.WordsLost.Empty()) KeepLastStepOfQuery();
+  if (ProjectFile.WordsLost.QueryFromStep && ProjectFile.ListedUnder.empty()) ProjectFile.ListedUnder = GetQueryText();
   return result;
+}
+
+void TKestruneSession::KeepLastStepOfQuery() {
+  // The last search's keys all lost: its documents are tied to the keys of
+  // the query text, which reads anew.
+  if (Project.StepNumber <= 0 || Project.StepKeys.size() < static_cast<size_t>(Project.StepNumber)) return;
+  TNNKeys& last = Project.StepKeys[static_cast<size_t>(Project.StepNumber - 1)];
+  if (!last.empty()) return;
+  GetStepKeys(last, QueryKind());
+  if (!last.empty()) FeedNetworkAgain();
 }
 
 void TKestruneSession::RebuildLostQuery() {
@@ -293,14 +425,15 @@ bool TKestruneSession::OpenProject(std::u16string_view fileName) {
   ProjectFile.Modified = false;
   // Told also when the map finds nothing left to show and starts anew.
   const std::vector<TProjectLoss> losses = ProjectFile.Losses;
+  const TProjectWordsLost wordsLost = ProjectFile.WordsLost;
   HideQueryBox();
   SetEnabled(TMainControl::fullRefresh, Project.Scope.Count() > 0);
   SetEnabled(TMainControl::ibitmapButton1, !GetQueryText().empty() && !ContentMap.NoQueryMode());
   ContentMapReGenerate();
   ShowResults(kEditNone, kPageModeChosen);
   StartAdvertising();
-  if (!losses.empty()) {
-    const std::u16string text = ProjectDamageText(fileName, losses, ProjectFile.ListedUnder);
+  if (!losses.empty() || !wordsLost.Empty()) {
+    const std::u16string text = ProjectDamageText(fileName, losses, ProjectFile.ListedUnder, wordsLost);
     LogFile.Log(Utf16ToUtf8(text), 1);
     ShowMessageBox(text, MessageStrings.smWarn, platform::kMbOk | platform::kMbIconWarning);
   }
@@ -324,14 +457,27 @@ std::u16string TKestruneSession::ProjectOpenError(std::u16string_view fileName, 
 
 std::u16string TKestruneSession::ProjectDamageText(std::u16string_view fileName,
                                                    const std::vector<TProjectLoss>& losses,
-                                                   std::u16string_view listedUnder) {
-  std::u16string text = MessageStrings.smProjectDamagedOpened + u"\n" + std::u16string(fileName);
+                                                   std::u16string_view listedUnder,
+                                                   const TProjectWordsLost& wordsLost) {
+  std::u16string text = (losses.empty() ? MessageStrings.smProjectWordsOpened : MessageStrings.smProjectDamagedOpened) +
+                        u"\n" + std::u16string(fileName);
   for (const TProjectLoss& loss : losses) {
     const std::u16string& part = ProjectPartName(loss.Tag);
     text += u"\n";
     text += loss.Said < 0 ? FillPlaceholders(MessageStrings.smProjectPartNotRead, {part})
                           : FillPlaceholders(MessageStrings.smProjectRecordsRead,
                                              {Number(loss.Read), Number(loss.Said), part});
+  }
+  for (const TProjectDictionary& d : wordsLost.Missing) {
+    text += u"\n" + FillPlaceholders(MessageStrings.smProjectDictionaryMissing, {d.FileName, d.Language});
+  }
+  for (const auto& [file, count] : wordsLost.Unnamed) {
+    text += u"\n" + FillPlaceholders(MessageStrings.smProjectWordsUnnamed, {Number(count), file});
+  }
+  if (!wordsLost.Texts.empty()) {
+    std::u16string names;
+    for (const std::u16string& word : wordsLost.Texts) names += (names.empty() ? u"\"" : u", \"") + word + u"\"";
+    text += u"\n" + FillPlaceholders(MessageStrings.smProjectWordsNotFound, {names});
   }
   if (!listedUnder.empty()) {
     text += u"\n" + FillPlaceholders(MessageStrings.smProjectListedUnder, {std::u16string(listedUnder)});
@@ -384,7 +530,7 @@ void TKestruneSession::OpenNamedProject(std::u16string_view fileName) {
 void TKestruneSession::KeepDamagedProject() {
   // What a damaged file's project holds is not what its file holds: Save
   // (which asks for a new name) keeps it, and the close asks about it.
-  if (!ProjectFile.Losses.empty()) MarkProjectChanged();
+  if (!ProjectFile.Losses.empty() || !ProjectFile.WordsLost.Empty()) MarkProjectChanged();
 }
 
 // ---------------------------------------------------------------------------
@@ -400,7 +546,9 @@ std::u16string TKestruneSession::ProjectFileName(std::u16string_view text) {
 
 std::u16string TKestruneSession::ProjectDefaultName() {
   // A damaged file is never offered: Save does not write over it unasked.
-  if (!Project.ProjectName.empty() && ProjectFile.Losses.empty()) return ProjectFileName(Project.ProjectName);
+  if (!Project.ProjectName.empty() && ProjectFile.Losses.empty() && ProjectFile.WordsLost.Empty()) {
+    return ProjectFileName(Project.ProjectName);
+  }
   // The query's keys: included ones with weight 1, then the excluded ones
   // with a minus; the first three, "~" when there are more.
   std::vector<std::u16string> parts;
@@ -462,6 +610,7 @@ bool TKestruneSession::SaveProjectAs() {
   }
   ProjectFile.Modified = false;
   ProjectFile.Losses.clear();
+  ProjectFile.WordsLost = TProjectWordsLost();
   if (ProjectFile.Opened) ProjectFile.Opened->Note = JoinNoteLines(request.Note);
   AddRecentProject(request.FileName);
   SetEnabled(TMainControl::IBitmapButton7, false);

@@ -268,6 +268,10 @@ struct TMessageStrings {
   std::u16string smProjectRecordsRead = u"damaged: %S of %S %S read";
   std::u16string smProjectPartNotRead = u"damaged: %S not read";
   std::u16string smProjectListedUnder = u"the query was lost: the documents read are listed under \"%S\"";
+  std::u16string smProjectWordsOpened = u"The project was saved with other dictionaries than those installed now: what could be read again with today's is open. Save asks for a new name, so the file is not written over.";
+  std::u16string smProjectDictionaryMissing = u"the dictionary %S (%S) is not installed: its words were looked for in the others";
+  std::u16string smProjectWordsUnnamed = u"%S words of %S could not be read again: the project was saved with another version of that dictionary";
+  std::u16string smProjectWordsNotFound = u"words no dictionary holds now: %S";
   std::u16string smProjectPartDictionaries = u"dictionaries";
   std::u16string smProjectPartDocuments = u"documents";
   std::u16string smProjectPartQuery = u"query";
@@ -303,7 +307,7 @@ struct TMessageStrings {
   std::u16string smOpenSaveNote = u"Note";
   std::u16string smOpenSaveOldLinks = u"Don't save old links";
 
-  static constexpr int32_t kKeyCount = 172;
+  static constexpr int32_t kKeyCount = 176;
 
   // The member of a key (exact case), or null for a key that is not one.
   std::u16string* Find(std::string_view key);

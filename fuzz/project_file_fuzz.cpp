@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the project file readers (framed and headerless,
 // chosen by the first bytes as opening a file does) over a small dictionary
-// of own words. A read either fails or leaves a project whose references
+// of own words; the keys of some dictionaries are read by their forms. A read either fails or leaves a project whose references
 // hold: every document has its address in the address index, every mark names
 // a document, every key names a word or a phrase.
 #include <cstddef>
@@ -33,6 +33,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   words.AddWord(u"walk", 0, -1);
   words.AddWord(u"kestrel", 0, -1);
   TProjectFileParts parts{project, steps, words};
+  // A dictionary of an odd id is another version of its file now, one of an
+  // even id above 0 is missing: their keys are read by their forms.
+  parts.LoadDictionaries = [](std::vector<TProjectDictionary>& dictionaries, std::vector<TDictionaryFound>& found) {
+    for (size_t i = 0; i < dictionaries.size() && i < found.size(); ++i) {
+      const int32_t id = dictionaries[i].Header.DictID;
+      found[i] = id % 2 != 0 ? TDictionaryFound::Changed : id > 0 ? TDictionaryFound::Missing : TDictionaryFound::Same;
+    }
+    return true;
+  };
+  parts.WordsOfForms = [&words](const std::vector<std::u16string>& forms) {
+    std::vector<int32_t> ids;
+    for (const std::u16string& form : forms) {
+      TWordVariant hit;
+      if (words.FindFirst(form, hit, 0) > 0) ids.push_back(hit.WordIndex);
+    }
+    return ids;
+  };
   parts.LoadNetwork = [](TStream&) { return true; };
   parts.LoadForms = [](TStream&) { return true; };
   TMemoryStream stream(data, size);

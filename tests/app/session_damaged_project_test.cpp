@@ -41,6 +41,17 @@ struct TFileDialogs : IProjectDialogs {
   std::u16string file;
 };
 
+// The words of the items, the query's among them, in a dictionary of the
+// program folder: the project keeps its header and names its words.
+void WriteBirdsDictionary(test::TestProgram& p) {
+  std::vector<std::pair<std::u16string, uint8_t>> words;
+  for (const char16_t* w : {u"kestrel", u"hover", u"falcon", u"meadow", u"prey", u"wing", u"tower", u"notes", u"the",
+                            u"and"}) {
+    words.emplace_back(w, 0);
+  }
+  test::WriteDictionary(p.Program() + "dictionaries/english.dws", 9, u"Author", words);
+}
+
 // The session of the loopback engine, its boxes recorded.
 struct TBirds {
   TBirds() {
@@ -53,6 +64,15 @@ struct TBirds {
   }
   ~TBirds() { platform::SetMessageBoxHandler({}); }
   size_t Listed() const { return s.Results.PageDocumentIds.size(); }
+  // The words of the search steps' keys.
+  std::vector<std::vector<std::u16string>> StepWords() {
+    std::vector<std::vector<std::u16string>> steps;
+    for (const TNNKeys& keys : s.Project.StepKeys) {
+      steps.emplace_back();
+      for (const TNNKey& key : keys) steps.back().push_back(s.ContentMapGetKeyName(key.Id));
+    }
+    return steps;
+  }
   // Opens the file as a recent project's link does (a project left open is
   // not saved); true when it opened.
   bool Open(const std::u16string& file) {
@@ -64,21 +84,28 @@ struct TBirds {
   }
   static std::u16string WithoutFolder(const std::u16string& path) { return path.substr(path.rfind(u'/') + 1); }
 
-  test::TLoopbackSearch t;
+  test::TLoopbackSearch t{std::chrono::milliseconds(0), WriteBirdsDictionary};
   TKestruneSession& s = *t.session;
   TFileDialogs dialogs;
   std::vector<std::string> boxes;
 };
 
 // The damaged copies: cuts at the first bytes, the middle and the last bytes
-// of every block (its header too), and single damaged bytes all through.
-std::vector<std::pair<std::string, std::string>> DamagedCopies(const std::string& file) {
+// of every block (its header too), and single damaged bytes all through,
+// every byte of the dictionaries (their names, headers and texts) and of the
+// own words' first bytes.
+struct TCopy {
+  std::string name;
+  std::string bytes;
+  size_t at;  // where the damage is
+};
+std::vector<TCopy> DamagedCopies(const std::string& file) {
   std::set<size_t> cuts;
-  for (int32_t tag = kTagProjectDictionaries; tag <= kTagProjectScopes; ++tag) {
+  for (int32_t tag = kTagProjectDictionaries; tag <= kTagProjectKeyTexts; ++tag) {
     const test::TTagPlace place = test::FindTag(file, tag);
     if (place.Header == std::string::npos) continue;
     const test::TTagPlace next = [&] {
-      for (int32_t t = tag + 1; t <= kTagProjectScopes + 1; ++t) {
+      for (int32_t t = tag + 1; t <= kTagProjectKeyTexts + 1; ++t) {
         const test::TTagPlace p = test::FindTag(file, t);
         if (p.Header != std::string::npos) return p;
       }
@@ -92,12 +119,23 @@ std::vector<std::pair<std::string, std::string>> DamagedCopies(const std::string
   }
   // Through the documents, every 97th byte.
   for (size_t at = 16; at < file.size(); at += 97) cuts.insert(at);
-  std::vector<std::pair<std::string, std::string>> copies;
-  for (const size_t at : cuts) copies.push_back({"cut at " + std::to_string(at), file.substr(0, at)});
-  for (size_t at = 16; at < file.size(); at += 61) {
+  std::vector<TCopy> copies;
+  for (const size_t at : cuts) copies.push_back({"cut at " + std::to_string(at), file.substr(0, at), at});
+  std::set<size_t> bytes;
+  for (size_t at = 16; at < file.size(); at += 61) bytes.insert(at);
+  for (size_t at = test::FindTag(file, kTagProjectDictionaries).Body; at < test::FindTag(file, kTagProjectDocuments).Header;
+       ++at) {
+    bytes.insert(at);
+  }
+  // The own words' header and the lengths of their first words.
+  const size_t ownWords = test::FindTag(file, kTagProjectOwnWords).Body;
+  for (size_t at = ownWords; at < std::min(ownWords + 96, test::FindTag(file, kTagProjectPhrases).Header); ++at) {
+    bytes.insert(at);
+  }
+  for (const size_t at : bytes) {
     std::string damaged = file;
     damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
-    copies.push_back({"byte " + std::to_string(at) + " damaged", damaged});
+    copies.push_back({"byte " + std::to_string(at) + " damaged", damaged, at});
   }
   return copies;
 }
@@ -112,54 +150,91 @@ int DocumentsTold(const std::string& box) {
   return kDocuments;
 }
 
+// Over the damaged copies of a project as this build saves it and as an
+// earlier build saved it (no key texts: its keys are indexes alone), every
+// copy either opens whole (every document listed under its query, no box), or
+// its box says what was lost and the window lists what it says was read, or
+// it is refused with the reason.
 TEST(SessionDamagedProject, WhatTheBoxSaysWasReadIsListedAndSaved) {
   TBirds saver;
   ASSERT_TRUE(saver.t.created);
+  ASSERT_EQ(saver.s.Config.DictionaryList.size(), 1u);
   saver.dialogs.file = saver.t.program.Dir().WFile("birds.kqp");
   saver.t.Search(u"kestrel");
+  // A word of no dictionary typed, then undone: an own word of the project.
+  saver.t.Search(u"zephyr");
+  saver.s.BtnBackClick();
+  saver.t.view.RunPosted();
+  ASSERT_EQ(saver.s.GetQueryText(), u"kestrel");
   ASSERT_EQ(saver.s.Project.Documents.size(), static_cast<size_t>(kDocuments));
   ASSERT_EQ(saver.Listed(), static_cast<size_t>(kDocuments));
   ASSERT_TRUE(saver.s.SaveProjectAs());
   const std::string file = test::ReadFileBytes(platform::Utf16ToUtf8(saver.dialogs.file));
+  const std::string earlier = file.substr(0, test::FindTag(file, kTagProjectKeyTexts).Header);
+  ASSERT_GT(test::FindTag(file, kTagProjectPhrases).Header - test::FindTag(file, kTagProjectOwnWords).Body, 20u);
 
   TBirds opener;
   const std::u16string damagedName = opener.t.program.Dir().WFile("damaged.kqp");
   opener.dialogs.file = opener.t.program.Dir().WFile("again.kqp");
-  int told = 0;
-  int rebuilt = 0;
-  for (const auto& [name, bytes] : DamagedCopies(file)) {
-    SCOPED_TRACE(name);
-    test::WriteFileBytes(platform::Utf16ToUtf8(damagedName), bytes);
-    if (!opener.Open(damagedName)) {
-      EXPECT_EQ(opener.Listed(), 0u);
-      continue;
+  int copies = 0, told = 0, rebuilt = 0, whole = 0, refused = 0;
+  for (const auto& [source, bytes] : {std::pair{"as saved", file}, std::pair{"as an earlier build saved it", earlier}}) {
+    for (const TCopy& copy : DamagedCopies(bytes)) {
+      SCOPED_TRACE(std::string(source) + ", " + copy.name);
+      ++copies;
+      test::WriteFileBytes(platform::Utf16ToUtf8(damagedName), copy.bytes);
+      const std::string prefix = platform::Utf16ToUtf8(MessageStrings.smProjectDamagedOpened);
+      const std::string wordsPrefix = platform::Utf16ToUtf8(MessageStrings.smProjectWordsOpened);
+      if (!opener.Open(damagedName)) {
+        // Refused with the reason, or nothing left to show of what was read.
+        EXPECT_EQ(opener.Listed(), 0u);
+        ASSERT_FALSE(opener.boxes.empty());
+        const std::string& last = opener.boxes.back();
+        const bool error = last == platform::Utf16ToUtf8(TKestruneSession::ProjectOpenError(damagedName, TProjectOpen::Failed));
+        EXPECT_TRUE(error || last.rfind(prefix, 0) == 0) << last;
+        // Only a file of which no block can be read is refused.
+        if (error) {
+          EXPECT_LT(copy.at, test::FindTag(bytes, kTagProjectDictionaries).Body);
+        }
+        ++(error ? refused : told);
+        continue;
+      }
+      // The box of the open, if any (a damaged engine name has its own).
+      std::string box;
+      for (const std::string& b : opener.boxes) {
+        if (b.rfind(prefix, 0) == 0 || b.rfind(wordsPrefix, 0) == 0) box = b;
+      }
+      if (box.empty()) {
+        // Nothing was lost.
+        ++whole;
+        EXPECT_EQ(opener.Listed(), static_cast<size_t>(kDocuments));
+        EXPECT_EQ(opener.s.GetQueryText(), u"kestrel");
+        EXPECT_EQ(opener.StepWords(), saver.StepWords());
+        // The word typed that no document holds, the last of the own words.
+        EXPECT_GE(opener.t.WordId(u"zephyr"), 0);
+        continue;
+      }
+      ++told;
+      const int k = DocumentsTold(box);
+      EXPECT_EQ(opener.Listed(), static_cast<size_t>(k)) << box;
+      // A query the box names is the one shown.
+      const size_t under = box.find("listed under \"");
+      if (under != std::string::npos) {
+        ++rebuilt;
+        EXPECT_EQ("listed under \"" + platform::Utf16ToUtf8(opener.s.GetQueryText()) + "\"", box.substr(under)) << box;
+      }
+      // Save is enabled, and the close asks about the project.
+      if (k == 0) continue;
+      EXPECT_TRUE(opener.t.view.Enabled(TMainControl::IBitmapButton7));
+      // Save As keeps them, and they open whole.
+      ASSERT_TRUE(opener.s.SaveProjectAs());
+      ASSERT_TRUE(opener.Open(opener.dialogs.file));
+      EXPECT_TRUE(opener.boxes.empty()) << opener.boxes[0];
+      EXPECT_EQ(opener.s.Project.Documents.size(), static_cast<size_t>(k));
+      EXPECT_EQ(opener.Listed(), static_cast<size_t>(k));
     }
-    // The damage box, if any (a damaged engine name has its own).
-    const std::string prefix = platform::Utf16ToUtf8(MessageStrings.smProjectDamagedOpened);
-    std::string box;
-    for (const std::string& b : opener.boxes) {
-      if (b.rfind(prefix, 0) == 0) box = b;
-    }
-    if (box.empty()) continue;  // damage no reader can see (a text's byte)
-    ++told;
-    const int k = DocumentsTold(box);
-    EXPECT_EQ(opener.Listed(), static_cast<size_t>(k)) << box;
-    // A query the box names is the one shown.
-    const size_t under = box.find("listed under \"");
-    if (under != std::string::npos) {
-      ++rebuilt;
-      EXPECT_EQ("listed under \"" + platform::Utf16ToUtf8(opener.s.GetQueryText()) + "\"", box.substr(under)) << box;
-    }
-    // Save is enabled, and the close asks about the project.
-    if (k == 0) continue;
-    EXPECT_TRUE(opener.t.view.Enabled(TMainControl::IBitmapButton7));
-    // Save As keeps them, and they open whole.
-    ASSERT_TRUE(opener.s.SaveProjectAs());
-    ASSERT_TRUE(opener.Open(opener.dialogs.file));
-    EXPECT_TRUE(opener.boxes.empty()) << opener.boxes[0];
-    EXPECT_EQ(opener.s.Project.Documents.size(), static_cast<size_t>(k));
-    EXPECT_EQ(opener.Listed(), static_cast<size_t>(k));
   }
+  std::printf("%d damaged copies: %d told, %d of them under a rebuilt query; %d whole; %d refused\n", copies, told,
+              rebuilt, whole, refused);
   // The copies reach every road: boxes told, queries rebuilt.
   EXPECT_GT(told, 100);
   EXPECT_GT(rebuilt, 20);

@@ -323,34 +323,44 @@ TEST(SessionProjectFile, OpeningGivesBackTheQueryOrStartsANewQuery) {
   }
 }
 
-// An active dictionary of the project must be a file of the dictionaries
-// folder: a name that leaves it refuses the project, even when a file is
-// there.
-TEST(SessionProjectFile, ADictionaryOutsideTheDictionariesFolderRefusesTheProject) {
+// An active dictionary of the project is a file of the dictionaries folder:
+// under its name, else the same version under another name (a name damaged
+// in the file). One that is neither does not refuse the project: it opens,
+// and the box names the dictionary; a name that leaves the folder loads no
+// file, even when one is there.
+TEST(SessionProjectFile, ADictionaryNamedByNoFileOfTheFolderIsToldAndTheProjectOpens) {
+  const auto english = [](test::TestProgram& p) { test::WriteDictionary(p.Program() + "dictionaries/english.dws", 9); };
   const struct {
     const char* name;
-    bool loaded;
-  } cases[] = {{"english.dws", true}, {"../english.dws", false}};
+    bool sameVersion;
+    bool told;
+  } cases[] = {{"english.dws", true, false}, {"englisx.dws", true, false}, {"../english.dws", false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TProjectSession saver;
-    TDictionaryEntry entry;
+    TProjectSession saver(true, english);
+    ASSERT_EQ(saver.s.Config.DictionaryList.size(), 1u);
+    TDictionaryEntry& entry = saver.s.Config.DictionaryList[0];
     entry.FileName = c.name;
-    entry.Language = "English";
     entry.Active = true;
-    saver.s.Config.DictionaryList = {entry};
+    if (!c.sameVersion) entry.Header.WordCount += 1;
     saver.dialogs.saveName = saver.File("dictionaries.kqp");
     ASSERT_TRUE(saver.s.SaveProjectAs());
-    TProjectSession p(false);
-    for (const char* file : {"english.dws", "dictionaries/english.dws"}) {
-      test::WriteDictionary(p.f.program.Program() + file, 9);
+    TProjectSession p(false, english);
+    test::WriteDictionary(p.f.program.Program() + "english.dws", 9);
+    ASSERT_TRUE(p.s.OpenProject(saver.dialogs.saveName));
+    EXPECT_EQ(p.s.GetQueryText(), u"alpha");
+    // The installed file loads when it is the version saved with.
+    EXPECT_EQ(p.s.Config.DictionaryList[0].Active, c.sameVersion);
+    EXPECT_EQ(p.s.WordDictionary.FileCount(), c.sameVersion ? 1 : 0);
+    if (!c.told) {
+      EXPECT_TRUE(p.f.boxes.empty()) << p.f.boxes[0];
+      continue;
     }
-    EXPECT_EQ(p.s.OpenProject(saver.dialogs.saveName), c.loaded);
-    if (c.loaded) continue;
-    ASSERT_EQ(p.f.boxes.size(), 2u);
-    EXPECT_EQ(p.f.boxes[0], platform::Utf16ToUtf8(MessageStrings.smStringLoadDictionary + u"English" +
-                                                  MessageStrings.smStringLoadDictionary1 + u" / " +
-                                                  MessageStrings.smLoadDictionary));
+    ASSERT_EQ(p.f.boxes.size(), 1u);
+    EXPECT_NE(p.f.boxes[0].find(platform::Utf16ToUtf8(
+                  FillPlaceholders(MessageStrings.smProjectDictionaryMissing, {u"../english.dws", u"English"}))),
+              std::string::npos)
+        << p.f.boxes[0];
   }
 }
 

@@ -383,10 +383,10 @@ TEST_F(SessionSubjectMaps, AGermanNounKeepsItsCapital) {
 
 // A project saved with another build of a dictionary (the dictionaries list
 // held another header for english.dws when it was saved, as a project saved
-// before the dictionaries were rebuilt) opens and shows its documents and the
-// map of its query over them: the query, a text, is read anew; the keys it
-// stored as the old file's local indexes name no word (they would name other
-// words of the rebuilt file).
+// before the dictionaries were rebuilt) opens and lists what it listed, with
+// the map of its query over them: the query, a text, is read anew, and the
+// keys it stored as the old file's local indexes (which would name other
+// words of the rebuilt file) are read again by the texts the file keeps.
 TEST_F(SessionSubjectMaps, AProjectSavedWithAnotherDictionaryOpensWithItsDocuments) {
   test::TLoopbackSearch t(std::chrono::milliseconds(0), test::CopyShippedDictionaries);
   ASSERT_TRUE(t.created);
@@ -399,6 +399,7 @@ TEST_F(SessionSubjectMaps, AProjectSavedWithAnotherDictionaryOpensWithItsDocumen
   const size_t documents = s.Project.Documents.size();
   ASSERT_GT(documents, 10u);
   const int32_t user = s.ContentMap.Steps().GetCurrent()[kKindQuery].at(0).Key.Id;
+  const std::vector<int32_t> listed = s.Results.PageDocumentIds;
   // The header the list holds for english.dws when the project is saved: that
   // of a file with another word count.
   auto english = std::find_if(s.Config.DictionaryList.begin(), s.Config.DictionaryList.end(),
@@ -422,9 +423,11 @@ TEST_F(SessionSubjectMaps, AProjectSavedWithAnotherDictionaryOpensWithItsDocumen
   size_t mapWords = 0;
   for (const TKey& key : s.ContentMap.Keys()) mapWords += (key.Flags & (KF_QUERY | KF_HIDDEN)) == 0 ? 1 : 0;
   EXPECT_GT(mapWords, 10u);
-  // The step's stored key named a word of the old file: it names none now.
+  // The step's stored key is "user" again.
   ASSERT_EQ(s.Project.StepKeys.size(), 1u);
-  EXPECT_TRUE(s.Project.StepKeys[0].empty());
+  EXPECT_EQ(s.Project.StepKeys[0], (TNNKeys{{user, 1.0f}}));
+  EXPECT_EQ(s.Results.PageDocumentIds, listed);
+  EXPECT_TRUE(s.ProjectFile.WordsLost.Empty()) << platform::Utf16ToUtf8(s.ProjectDamageText(u"", {}, u"", s.ProjectFile.WordsLost));
   EXPECT_NE(test::ReadFileBytes(t.program.Dir().File("kestrune.log")).find("english.dws changed since the project was saved"),
             std::string::npos);
 }

@@ -17,8 +17,8 @@ inline bool ShippedPresent() {
   return std::filesystem::exists(folder + "/english.dws") && std::filesystem::exists(folder + "/russian.dws");
 }
 
-// Every dictionary, lexicon and stop-word list of the shipped folder into the
-// program folder's dictionaries.
+// Every dictionary, lexicon and stop-word list of the shipped folder, and its
+// word tables, into the program folder's dictionaries.
 inline void CopyShippedDictionaries(TestProgram& p) {
   for (const auto& entry : std::filesystem::directory_iterator(ShippedFolder())) {
     const std::string name = entry.path().filename().string();
@@ -26,6 +26,7 @@ inline void CopyShippedDictionaries(TestProgram& p) {
     if (extension == ".dws" || extension == ".drmp" || (name.rfind("stop_", 0) == 0 && extension == ".txt")) {
       std::filesystem::copy_file(entry.path(), p.Program() + "dictionaries/" + name);
     }
+    if (name == "word_tables") std::filesystem::copy(entry.path(), p.Program() + "dictionaries/word_tables");
   }
 }
 

@@ -86,6 +86,9 @@ inline std::string HandMadeV4(int32_t headerLength, int32_t markPosition, int32_
   t.WriteInteger(0);
   t.WriteInteger(-1);
   t.EndTag();
+  t.BeginTag(0x4015);  // no key: no key texts
+  t.WriteInteger(0);
+  t.EndTag();
   return std::string(stream.Bytes().begin(), stream.Bytes().end());
 }
 

@@ -148,7 +148,7 @@ TEST(ProjectFile, SaveAndOpenKeepTheProject) {
     ASSERT_EQ(opened.words.LoadFromFile(scripted.dir.WFile("en.dws")), 0);
     std::vector<TProjectDictionary> dictionaries;
     TProjectFileParts parts = opened.Parts();
-    parts.LoadDictionaries = [&](const std::vector<TProjectDictionary>& d) {
+    parts.LoadDictionaries = [&](std::vector<TProjectDictionary>& d, std::vector<TDictionaryFound>&) {
       dictionaries = d;
       return true;
     };
@@ -191,35 +191,62 @@ TEST(ProjectFile, SaveAndOpenKeepTheProject) {
 }
 
 // A dictionary rebuilt since the save numbers its words anew: a key stored as
-// a local index of it would name another word, so its keys name none; the
-// own words, read from their texts, stay. A dictionary that only grew at its
-// end keeps the keys its words had.
-TEST(ProjectFile, TheKeysOfADictionaryRebuiltSinceTheSaveNameNoWord) {
+// a local index of it would name another word, so its keys are read again by
+// their texts: those the file keeps, else (a file of an earlier build) those
+// of the word table of the version it was saved with. What no text names, or
+// names no word now, is told; the own words, read from their texts, stay. A
+// dictionary that only grew at its end keeps the keys its words had.
+TEST(ProjectFile, TheKeysOfADictionaryRebuiltSinceTheSaveAreReadByTheirTexts) {
+  const std::vector<std::u16string> saved = {u"walk", u"talk", u"house"};
   const struct {
     const char* name;
     std::vector<std::u16string> words;  // the file opened
-    bool changed;                       // the session's verdict on it
+    TDictionaryFound found;             // the session's verdict on it
+    bool earlierBuild;                  // the file has no key texts
+    bool table;                         // a word table names its version
     std::vector<std::u16string> firstStep, secondStep, scope;
+    TProjectWordsLost lost;
   } cases[] = {
-      {"grown at its end", {u"walk", u"talk", u"house", u"stroll"}, false, {u"walk=1"},
-       {u"kestrel=1", u"walk kestrel=1"}, {u"walk=1"}},
-      {"rebuilt", {u"house", u"stroll", u"walk", u"talk"}, true, {}, {u"kestrel=1", u"? kestrel=1"}, {}},
+      {"grown at its end", {u"walk", u"talk", u"house", u"stroll"}, TDictionaryFound::Same, false, false,
+       {u"walk=1"}, {u"kestrel=1", u"walk kestrel=1"}, {u"walk=1"}, {}},
+      {"rebuilt", {u"house", u"stroll", u"walk", u"talk"}, TDictionaryFound::Changed, false, false, {u"walk=1"},
+       {u"kestrel=1", u"walk kestrel=1"}, {u"walk=1"}, {}},
+      {"rebuilt, a word left out", {u"house", u"stroll", u"talk"}, TDictionaryFound::Changed, false, false, {},
+       {u"kestrel=1", u"? kestrel=1"}, {}, {{u"walk"}, {}, {}}},
+      {"rebuilt, the file of an earlier build", {u"house", u"stroll", u"walk", u"talk"}, TDictionaryFound::Changed,
+       true, true, {u"walk=1"}, {u"kestrel=1", u"walk kestrel=1"}, {u"walk=1"}, {}},
+      {"rebuilt, the file of an earlier build, no table", {u"house", u"stroll", u"walk", u"talk"},
+       TDictionaryFound::Changed, true, false, {}, {u"kestrel=1", u"? kestrel=1"}, {}, {{}, {{u"en.dws", 2}}, {}}},
+      {"not installed, its words in another", {u"house", u"stroll", u"walk", u"talk"}, TDictionaryFound::Missing,
+       false, false, {u"walk=1"}, {u"kestrel=1", u"walk kestrel=1"}, {u"walk=1"}, {{}, {}, {{}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TScripted scripted;
     const std::u16string file = scripted.Save(false);
+    if (c.earlierBuild) {
+      const std::string bytes = ReadFileBytes(platform::Utf16ToUtf8(file));
+      WriteFileBytes(platform::Utf16ToUtf8(file), bytes.substr(0, test::FindTag(bytes, kTagProjectKeyTexts).Header));
+    }
     DictionaryFile(scripted.dir, "en.dws", c.words);
     TSide opened;
     ASSERT_EQ(opened.words.LoadFromFile(scripted.dir.WFile("en.dws")), 0);
     TProjectFileParts parts = opened.Parts();
-    std::vector<std::u16string> asked;
-    parts.DictionaryChanged = [&](const TProjectDictionary& d) {
-      asked.push_back(d.FileName);
-      return c.changed;
+    parts.LoadDictionaries = [&](std::vector<TProjectDictionary>& d, std::vector<TDictionaryFound>& found) {
+      found.assign(d.size(), c.found);
+      return true;
+    };
+    parts.WordTable = [&](const TProjectDictionary& d, TWordTable& table) {
+      table = {d.FileName, d.Header, d.Author, d.Description, {}, {}};
+      for (const std::u16string& word : saved) table.Words.push_back({word, -1});
+      return c.table;
+    };
+    parts.WordsOfForms = [&](const std::vector<std::u16string>& forms) {
+      TWordVariant hit;
+      return opened.words.FindFirst(forms.at(0), hit, 0) > 0 ? std::vector<int32_t>{hit.WordIndex}
+                                                               : std::vector<int32_t>{};
     };
     ASSERT_EQ(OpenProjectFile(file, parts), TProjectOpen::Loaded);
-    EXPECT_EQ(asked, (std::vector<std::u16string>{u"en.dws"}));
     ASSERT_EQ(opened.project.StepKeys.size(), 2u);
     EXPECT_EQ(opened.Texts(opened.project.StepKeys[0]), c.firstStep);
     std::vector<std::u16string> second;
@@ -241,12 +268,11 @@ TEST(ProjectFile, TheKeysOfADictionaryRebuiltSinceTheSaveNameNoWord) {
     const TTScopeWords scopes = opened.project.Scope.GetScopes();
     ASSERT_EQ(scopes.size(), 2u);
     EXPECT_EQ(opened.Texts(scopes[0].Included), c.scope);
-    EXPECT_EQ(scopes[0].Excluded.empty(), c.changed);
-    EXPECT_EQ(parts.QueryText, u"walk kestrel");
-    const bool logged = std::any_of(opened.log.begin(), opened.log.end(), [](const std::string& line) {
-      return line.find("en.dws changed since the project was saved") != std::string::npos;
-    });
-    EXPECT_EQ(logged, c.changed);
+    // A query word no dictionary holds now goes from the query.
+    EXPECT_EQ(parts.QueryText, c.lost.Texts.empty() ? u"walk kestrel" : u"kestrel");
+    EXPECT_EQ(parts.WordsLost.Texts, c.lost.Texts);
+    EXPECT_EQ(parts.WordsLost.Unnamed, c.lost.Unnamed);
+    EXPECT_EQ(parts.WordsLost.Missing.size(), c.lost.Missing.size());
   }
 }
 
@@ -326,7 +352,13 @@ TEST(ProjectFile, AHeaderlessFileOpensThroughTheOlderReader) {
   WriteFileBytes(dir.File("old.kqp"), HandMadeLegacy(true));
   TSide side;
   TProjectFileParts parts = side.Parts();
+  // Its dictionary is not installed: the open tells it.
+  parts.LoadDictionaries = [](std::vector<TProjectDictionary>& d, std::vector<TDictionaryFound>& found) {
+    found.assign(d.size(), TDictionaryFound::Missing);
+    return true;
+  };
   ASSERT_EQ(OpenProjectFile(dir.WFile("old.kqp"), parts), TProjectOpen::Loaded);
+  ASSERT_EQ(parts.WordsLost.Missing.size(), 1u);
   ASSERT_EQ(side.project.Documents.size(), 2u);
   EXPECT_EQ(side.project.Documents[1].Url, "http://b/");
   EXPECT_EQ(side.project.Documents[1].Step, 2);
@@ -422,7 +454,9 @@ TEST(ProjectFile, AFailedOpenTellsMissingUnreadableAndNoProjectApart) {
     }
     TSide side;
     TProjectFileParts parts = side.Parts();
-    parts.LoadDictionaries = [&](const std::vector<TProjectDictionary>&) { return !c.refuseDictionaries; };
+    parts.LoadDictionaries = [&](std::vector<TProjectDictionary>&, std::vector<TDictionaryFound>&) {
+      return !c.refuseDictionaries;
+    };
     EXPECT_EQ(OpenProjectFile(platform::Utf8ToUtf16(name), parts), c.result);
   }
 }
@@ -441,22 +475,24 @@ std::vector<size_t> TagEnds(const std::string& body) {
 }
 
 // Every cut of a framed body is told, but one in the current scope's index
-// (its last four bytes: the last scope becomes current); a body cut before
-// its first block gives nothing. The headerless form is whole at its tags'
-// ends. Random damage never breaks the reader.
+// (the scopes' last four bytes: the last scope becomes current) or in the
+// key texts (the words of an unchanged dictionary need none); a body cut
+// before its first block gives nothing. The headerless form is whole at its
+// tags' ends. Random damage never breaks the reader.
 TEST(ProjectFile, EveryCutIsToldAndRandomDamageIsReadSafely) {
   TScripted scripted;
   scripted.Save(false);
   const std::string file = ReadFileBytes(scripted.dir.File("p.kqp"));
   const std::string body = file.substr(16);
   ASSERT_EQ(TagEnds(body).back(), body.size());
+  const size_t keyTexts = test::FindTag(file, kTagProjectKeyTexts).Header - 16;
   const size_t firstHeader = 6;
   for (size_t n = 0; n <= body.size(); ++n) {
     TProjectData data;
     TMemoryStream stream(body.data(), n);
     ASSERT_EQ(ParseProjectV4(stream, data), n >= firstHeader) << "cut at " << n;
     if (n >= firstHeader) {
-      EXPECT_EQ(data.Losses.empty(), n + 4 >= body.size()) << "cut at " << n;
+      EXPECT_EQ(data.Losses.empty(), n + 4 >= keyTexts) << "cut at " << n;
     }
   }
   const std::string legacy = HandMadeLegacy(true);
@@ -536,7 +572,9 @@ TEST(ProjectFile, ADamagedFileGivesWhatCouldBeReadAndSaysWhatItLost) {
     TProjectFileParts parts = opened.Parts();
     parts.Settings.CurrentEngine = u"kept";
     bool handed = false;
-    parts.LoadDictionaries = [&](const std::vector<TProjectDictionary>&) { return handed = true; };
+    parts.LoadDictionaries = [&](std::vector<TProjectDictionary>&, std::vector<TDictionaryFound>&) {
+      return handed = true;
+    };
     ASSERT_EQ(OpenProjectFile(scripted.dir.WFile("d.kqp"), parts), TProjectOpen::Loaded);
     EXPECT_EQ(parts.Losses, c.losses);
     std::vector<std::string> urls;
