@@ -9,7 +9,9 @@
 #include "core/find_files.h"
 #include "core/ini_bath.h"
 #include "core/log_file.h"
+#include "core/message_strings.h"
 #include "platform/text.h"
+#include "search/engine_web.h"
 
 namespace kestrune {
 
@@ -30,6 +32,8 @@ bool ParseDecimal(std::string_view text, int32_t& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size();
 }
+
+std::u16string LineNumber(int32_t line) { return platform::Utf8ToUtf16(std::to_string(line)); }
 
 }  // namespace
 
@@ -90,6 +94,60 @@ bool ReadEngineHeader(std::u16string_view folder, std::string_view templateName,
   return true;
 }
 
+std::u16string TemplateFaultText(const TTemplateFault& fault) {
+  std::u16string reason;
+  switch (fault.Kind) {
+    case TTemplateFault::TKind::Unreadable: reason = MessageStrings.smTemplateUnreadable; break;
+    case TTemplateFault::TKind::BadValue:
+      reason = fault.Line <= 0   ? FillPlaceholders(MessageStrings.smTemplateBadValue, {platform::Utf8ToUtf16(fault.Key)})
+               : fault.Key.empty() ? FillPlaceholders(MessageStrings.smTemplateBadLine, {LineNumber(fault.Line)})
+                                   : FillPlaceholders(MessageStrings.smTemplateBadKeyLine,
+                                                      {platform::Utf8ToUtf16(fault.Key), LineNumber(fault.Line)});
+      break;
+    case TTemplateFault::TKind::MissingKey:
+      reason = FillPlaceholders(MessageStrings.smTemplateKeyMissing, {platform::Utf8ToUtf16(fault.Key)});
+      break;
+    case TTemplateFault::TKind::UnknownPlaceholder:
+      reason = FillPlaceholders(MessageStrings.smTemplateUnknownPlaceholder,
+                                {platform::Utf8ToUtf16(fault.Key), platform::Utf8ToUtf16(fault.Detail)});
+      break;
+    case TTemplateFault::TKind::BadAddress:
+      reason = FillPlaceholders(MessageStrings.smTemplateBadAddress,
+                                {platform::Utf8ToUtf16(fault.Key), platform::Utf8ToUtf16(fault.Detail)});
+      break;
+    case TTemplateFault::TKind::EmptyTag:
+      reason = FillPlaceholders(MessageStrings.smTemplateEmptyTag, {platform::Utf8ToUtf16(fault.Key), LineNumber(fault.Line)});
+      break;
+    case TTemplateFault::TKind::UnknownKey:
+      reason = FillPlaceholders(MessageStrings.smTemplateUnknownKey, {LineNumber(fault.Line), platform::Utf8ToUtf16(fault.Key),
+                                                                      platform::Utf8ToUtf16(fault.Detail)});
+      break;
+    case TTemplateFault::TKind::NoQueryPlaceholder:
+      reason = FillPlaceholders(MessageStrings.smTemplateNoQuery, {platform::Utf8ToUtf16(fault.Key)});
+      break;
+    case TTemplateFault::TKind::None: break;
+  }
+  return reason;
+}
+
+std::u16string TemplateRefusal(EngineWeb& checker, std::string_view templateName) {
+  checker.LoadTemplate(templateName);
+  TTemplateFault fault = checker.TemplateFault();
+  if (fault.Kind == TTemplateFault::TKind::None) {
+    if (const char* key = checker.FirstMissingKey()) fault = {TTemplateFault::TKind::MissingKey, key, 0, {}};
+  }
+  return TemplateFaultText(fault);
+}
+
+std::u16string RefusedEnginesText(const TSearchEns& engines, std::u16string_view folder) {
+  std::u16string lines;
+  for (const TSearchEn& engine : engines) {
+    if (engine.Refusal.empty()) continue;
+    lines += u"\n" + std::u16string(folder) + platform::Utf8ToUtf16(engine.Template) + u".ini - " + engine.Refusal;
+  }
+  return lines.empty() ? lines : MessageStrings.smTemplatesLeftOut + lines;
+}
+
 int32_t CompareText(std::string_view a, std::string_view b) {
   auto folded = [](char c) {
     const int u = static_cast<unsigned char>(c);
@@ -138,6 +196,16 @@ bool EngineEnabledIn(std::string_view enabledText, std::string_view name) {
     start = comma + 1;
   }
   return false;
+}
+
+std::vector<const TSearchEn*> EngineBoxEngines(const TSearchEns& engines) {
+  const bool anyUsable =
+      std::any_of(engines.begin(), engines.end(), [](const TSearchEn& engine) { return engine.Refusal.empty(); });
+  std::vector<const TSearchEn*> listed;
+  for (const TSearchEn& engine : engines) {
+    if (engine.Enabled && (engine.Refusal.empty() || !anyUsable)) listed.push_back(&engine);
+  }
+  return listed;
 }
 
 std::string EnabledEngineText(const TSearchEns& engines) {

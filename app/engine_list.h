@@ -16,11 +16,17 @@
 
 namespace kestrune {
 
+class EngineWeb;
+struct TTemplateFault;
+
 struct TSearchEn {
   std::string Name;      // display name; empty when the template could not be read
   std::string Template;  // the template's file name without ".ini"
   int32_t Priority = 0;
   bool Enabled = false;
+  // Why the template cannot be used (TemplateRefusal); empty when it can.
+  // Such an engine is left out of the engine box and the options' list.
+  std::u16string Refusal = {};
 
   friend bool operator==(const TSearchEn&, const TSearchEn&) = default;
 };
@@ -44,6 +50,19 @@ std::vector<std::u16string> ListEngineTemplates(std::u16string_view folder, bool
 bool ReadEngineHeader(std::u16string_view folder, std::string_view templateName, int32_t& priority,
                       std::string& displayName);
 
+// The words for why a template cannot be used, as the result page and the
+// start say them (empty for Kind None).
+std::u16string TemplateFaultText(const TTemplateFault& fault);
+// Why the template cannot be used for a search: what its load found, or the
+// first key a search needs that it lacks; empty when it can be used.
+// `checker` loads it (its template is replaced; not while it searches).
+std::u16string TemplateRefusal(EngineWeb& checker, std::string_view templateName);
+
+// The engines whose templates cannot be used, one a line with the template's
+// file (in `folder`) and why, after smTemplatesLeftOut; empty when there is
+// none.
+std::u16string RefusedEnginesText(const TSearchEns& engines, std::u16string_view folder);
+
 // Compares as the class library's CompareText: byte by byte with the ASCII
 // letters folded to upper case; <0, 0 or >0.
 int32_t CompareText(std::string_view a, std::string_view b);
@@ -61,6 +80,11 @@ void SortEngines(TSearchEns& engines, bool ascending);
 // "," (or, for a name that holds commas, a run of whole items); an empty name
 // never is.
 bool EngineEnabledIn(std::string_view enabledText, std::string_view name);
+
+// The engines the engine box lists, in list order: the enabled ones whose
+// template can be used; when no template can be used, every enabled one (a
+// search with it then says why it is not sent).
+std::vector<const TSearchEn*> EngineBoxEngines(const TSearchEns& engines);
 
 // The enabled-engine text of the list: each enabled display name followed by
 // ",", in list order.

@@ -76,8 +76,24 @@ int32_t TEngineWebAdapter::DownloadFailureStatus() const {
   return worker_->Busy() ? 0 : worker_->DownloadFailureStatus();
 }
 
+std::string TEngineWebAdapter::DownloadFailureUrl() const {
+  return worker_->Busy() ? std::string() : worker_->DownloadFailureUrl();
+}
+
+std::string TEngineWebAdapter::DownloadFailureKey() const {
+  return worker_->Busy() ? std::string() : worker_->DownloadFailureKey();
+}
+
 TTemplateFault TEngineWebAdapter::TemplateFault() const {
   return worker_->Busy() ? TTemplateFault{} : worker_->TemplateFault();
+}
+
+bool TEngineWebAdapter::ResumeSearch() { return worker_->ResumeSearch(); }
+
+std::string TEngineWebAdapter::ResumeUrl() const { return worker_->Busy() ? std::string() : worker_->ResumeUrl(); }
+
+TTemplateMiss TEngineWebAdapter::TemplateMiss() const {
+  return worker_->Busy() ? TTemplateMiss{} : worker_->TemplateMiss();
 }
 
 TMetaSearchList2 TEngineWebAdapter::SearchResults() const {

@@ -50,7 +50,12 @@ class TEngineWebAdapter : public ISearchEngine {
   std::string ErrorText() const override;
   TDownloadFailure DownloadFailure() const override;
   int32_t DownloadFailureStatus() const override;
+  std::string DownloadFailureUrl() const override;
+  std::string DownloadFailureKey() const override;
   TTemplateFault TemplateFault() const override;
+  bool ResumeSearch() override;
+  std::string ResumeUrl() const override;
+  TTemplateMiss TemplateMiss() const override;
   std::string QueryUrlFor(std::u16string_view query) const override;
   TMetaSearchList2 SearchResults() const override;
 

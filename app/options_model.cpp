@@ -10,6 +10,7 @@
 #include "core/message.h"
 #include "core/message_strings.h"
 #include "platform/text.h"
+#include "search/engine_web.h"
 
 namespace kestrune {
 
@@ -202,6 +203,7 @@ void TOptionsModel::FillEngineList() {
   for (const TEngineRow& row : EngineRows) checks.emplace_back(row.Template, row.Checked);
   EngineRows.clear();
   for (const TSearchEn& engine : f_.Engines) {
+    if (!engine.Refusal.empty()) continue;  // told at the start, never listed
     TEngineRow row{Utf8ToUtf16(engine.Name), engine.Template, engine.Enabled};
     for (const auto& [templateName, checked] : checks) {
       if (templateName == engine.Template) row.Checked = checked;
@@ -248,6 +250,8 @@ bool TOptionsModel::RescanEngines() {
   std::unordered_set<std::string> known;
   for (const TSearchEn& engine : f_.Engines) known.insert(LowerUtf8(engine.Template));
   bool added = false;
+  std::unique_ptr<EngineWeb> checker;  // made only when a file is new
+  TSearchEns refused;
   for (const std::u16string& file : files) {
     const std::string baseName = Utf16ToUtf8(file.substr(0, file.size() - 4));
     if (!known.insert(LowerUtf8(baseName)).second) continue;
@@ -257,8 +261,15 @@ bool TOptionsModel::RescanEngines() {
     ReadEngineTemplate(baseName, displayName, engine.Priority);
     engine.Name = Utf16ToUtf8(displayName);
     engine.Enabled = true;
+    if (!checker) checker = std::make_unique<EngineWeb>();
+    engine.Refusal = TemplateRefusal(*checker, baseName);
+    // A template that cannot be used is told once and listed nowhere.
+    if (!engine.Refusal.empty()) refused.push_back(engine);
+    added = added || engine.Refusal.empty();
     f_.Engines.push_back(std::move(engine));
-    added = true;
+  }
+  if (!refused.empty()) {
+    ShowMessageBox(RefusedEnginesText(refused, f_.EngineFolder), u"", platform::kMbOk | platform::kMbIconWarning);
   }
   SortEngines(f_.Engines, true);
   if (added) {
@@ -311,9 +322,8 @@ bool TOptionsModel::RebuildEngineBox() {
   std::vector<std::u16string> items;
   int32_t selected = -1;
   const std::u16string current = WideLowerCase(Utf8ToUtf16(f_.Settings.website));
-  for (const TSearchEn& engine : f_.Engines) {
-    if (!engine.Enabled) continue;
-    const std::u16string name = Utf8ToUtf16(engine.Name);
+  for (const TSearchEn* engine : EngineBoxEngines(f_.Engines)) {
+    const std::u16string name = Utf8ToUtf16(engine->Name);
     if (selected < 0 && WideLowerCase(name) == current) selected = static_cast<int32_t>(items.size());
     items.push_back(name);
   }

@@ -51,9 +51,22 @@ class ISearchEngine {
   // none), and the answer's status of an HttpError.
   virtual TDownloadFailure DownloadFailure() const { return TDownloadFailure::None; }
   virtual int32_t DownloadFailureStatus() const { return 0; }
+  // The address of the page that failed and the template's key that gave it
+  // (EngineWeb::DownloadFailureUrl, DownloadFailureKey); empty without one.
+  virtual std::string DownloadFailureUrl() const { return {}; }
+  virtual std::string DownloadFailureKey() const { return {}; }
   // Why the template was refused (LoadTemplate, SetUrlCount or StartSearch
   // left status 1 or 3 for it); Kind None otherwise.
   virtual TTemplateFault TemplateFault() const { return {}; }
+  // A search that a proxy's request for a login ended goes on from the page
+  // that was refused, keeping what it found (EngineWeb::ResumeSearch); false
+  // when the last search did not end so.
+  virtual bool ResumeSearch() { return false; }
+  // The page ResumeSearch would go on at; empty when there is none.
+  virtual std::string ResumeUrl() const { return {}; }
+  // The last search cut no item with the template from a page that looks
+  // like a result page (EngineWeb::TemplateMiss); Key empty otherwise.
+  virtual TTemplateMiss TemplateMiss() const { return {}; }
   // The first address a search for `query` asks for (the template's query
   // address filled); empty when none can be built. Any time.
   virtual std::string QueryUrlFor(std::u16string_view /*query*/) const { return {}; }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/connect_probe.h"
+#include "app/engine_list.h"
 #include "app/kestrune_session.h"
 #include "core/log_file.h"
 #include "core/message_strings.h"
@@ -45,31 +46,24 @@ std::u16string HttpErrorText(int32_t status) {
 // wrong with it.
 std::u16string NotSentText(const TSearchRun::TSearchEnd& end) {
   if (end.NotSent == TSearchRun::TSearchEnd::TNotSent::ProxyLogin) return MessageStrings.smProxyLoginCancelled;
-  const TTemplateFault& fault = end.TemplateFault;
-  std::u16string reason;
-  switch (fault.Kind) {
-    case TTemplateFault::TKind::Unreadable: reason = MessageStrings.smTemplateUnreadable; break;
-    case TTemplateFault::TKind::BadValue:
-      reason = fault.Line > 0 ? FillPlaceholders(MessageStrings.smTemplateBadLine, {Decimal(fault.Line)})
-                              : FillPlaceholders(MessageStrings.smTemplateBadValue, {platform::Utf8ToUtf16(fault.Key)});
-      break;
-    case TTemplateFault::TKind::MissingKey:
-      reason = FillPlaceholders(MessageStrings.smTemplateKeyMissing, {platform::Utf8ToUtf16(fault.Key)});
-      break;
-    case TTemplateFault::TKind::UnknownPlaceholder:
-      reason = FillPlaceholders(MessageStrings.smTemplateUnknownPlaceholder,
-                                {platform::Utf8ToUtf16(fault.Key), platform::Utf8ToUtf16(fault.Detail)});
-      break;
-    case TTemplateFault::TKind::BadAddress:
-      reason = FillPlaceholders(MessageStrings.smTemplateBadAddress,
-                                {platform::Utf8ToUtf16(fault.Key), platform::Utf8ToUtf16(fault.Detail)});
-      break;
-    case TTemplateFault::TKind::EmptyTag:
-      reason = FillPlaceholders(MessageStrings.smTemplateEmptyTag, {platform::Utf8ToUtf16(fault.Key), Decimal(fault.Line)});
-      break;
-    case TTemplateFault::TKind::None: break;
+  return FillPlaceholders(MessageStrings.smTemplateRefused, {end.TemplateFile}) + u" " +
+         TemplateFaultText(end.TemplateFault);
+}
+
+// What the template missed on the engine's pages, and which of its keys.
+std::u16string TemplateMissText(const TSearchRun::TSearchEnd& end) {
+  const TTemplateMiss& miss = end.TemplateMiss;
+  const std::u16string key = platform::Utf8ToUtf16(miss.Key);
+  switch (miss.What) {
+    case TTemplateMiss::TWhat::NoItems:
+      return FillPlaceholders(MessageStrings.smTemplateFoundNothing,
+                              {end.TemplateFile, Decimal(miss.Links), key, Decimal(miss.Line)});
+    case TTemplateMiss::TWhat::NoPart:
+      return FillPlaceholders(MessageStrings.smTemplateFoundNothingInItems, {end.TemplateFile, key, Decimal(miss.Line)});
+    case TTemplateMiss::TWhat::PageRepeats:
+      return FillPlaceholders(MessageStrings.smTemplateNextPageRepeats, {key, Decimal(miss.Line), end.TemplateFile});
   }
-  return FillPlaceholders(MessageStrings.smTemplateRefused, {end.TemplateFile}) + u" " + reason;
+  return {};
 }
 
 }  // namespace
@@ -217,27 +211,32 @@ bool TSearchRun::PrepareDownload(const char* who, std::u16string_view query) {
   return true;
 }
 
-bool TSearchRun::SendAgainAfterProxyLogin(std::u16string_view query) {
+bool TSearchRun::GoOnAfterProxyLogin(std::u16string_view query) {
   if (!Engine || StopRequested || WindowClosed || Engine->DownloadFailure() != TDownloadFailure::HttpError ||
       Engine->DownloadFailureStatus() != 407) {
     return false;
   }
-  // The proxy wants a login: the test asks for one at the search's own
-  // address, whatever server the update check uses.
+  // The proxy wants a login: the test asks for one at the page it refused,
+  // whatever server the update check uses.
   TConnectProbe& probe = Probe ? *Probe : ConnectProbe();
   probe.ConnectState = 2;
-  probe.TestConnection(nullptr, Engine->QueryUrlFor(query));
+  const std::string refused = Engine->ResumeUrl();
+  probe.TestConnection(nullptr, refused.empty() ? Engine->QueryUrlFor(query) : refused);
   if (probe.ConnectState.load() == 2) {
     LogFile.Log("The proxy asks for a login and none was given; the search ends", 1);
-    NoteNotSent(TSearchEnd::TNotSent::ProxyLogin);
+    if (Engine->SearchResults().empty()) {
+      NoteNotSent(TSearchEnd::TNotSent::ProxyLogin);
+    } else {
+      SearchEnd.LoginCancelled = true;
+    }
     return false;
   }
-  // With items found before the proxy refused a later page they stay, told
-  // as a search that ended early; the login serves the next search.
-  if (!Engine->SearchResults().empty()) return false;
-  LogFile.Log("A proxy login was given; the search is sent again", 0);
-  Engine->SetStatus(ISearchEngine::kStatusOk);
-  return !WindowClosed && !StopRequested;
+  if (WindowClosed || StopRequested) return false;
+  LogFile.Log("A proxy login was given; the search goes on from the page the proxy refused", 0);
+  SearchRun.DoneSeen = false;
+  SearchEnd = TSearchEnd();
+  SearchRun.Started = Engine->ResumeSearch();
+  return SearchRun.Started;
 }
 
 void TSearchRun::RunMetaSearch(int32_t options) {
@@ -252,33 +251,27 @@ void TSearchRun::RunMetaSearch(int32_t options) {
     const std::u16string query = s_.GetQueryText();
     if (!PrepareDownload("RunMetaSearch", query)) return;
 
-    // f.-h. The download, while the window keeps working; sent again once a
-    // proxy that asked for a login has one.
-    for (int32_t round = 0;; ++round) {
-      if (!StartEngineSearch(query)) {
-        LogFile.Log("RunMetaSearch: the engine did not start the search: " + Engine->ErrorText(), 2);
-        NoteNotSent(TSearchEnd::TNotSent::Template);
-        FinishSearch();
-        Engine->SetStatus(ISearchEngine::kStatusOk);
-        return;
-      }
-      if (round == 0) {
-        s_.StartAdvertSearch(u"", 1);
-        // The map of the new query animates while the engine downloads; the
-        // download's end cuts it short.
-        AnimatingDuringDownload = true;
-        try {
-          RunDuringDownload();
-        } catch (...) {
-          AnimatingDuringDownload = false;
-          throw;
-        }
-        AnimatingDuringDownload = false;
-      }
-      WaitForSearch();
-      NoteSearchEnd();
-      if (round + 1 >= kProxyLoginRounds || !SendAgainAfterProxyLogin(query)) break;
+    // f.-h. The download, while the window keeps working; once a proxy that
+    // asked for a login has one, the search goes on from the page it refused.
+    if (!StartEngineSearch(query)) {
+      LogFile.Log("RunMetaSearch: the engine did not start the search: " + Engine->ErrorText(), 2);
+      NoteNotSent(TSearchEnd::TNotSent::Template);
+      FinishSearch();
+      Engine->SetStatus(ISearchEngine::kStatusOk);
+      return;
     }
+    s_.StartAdvertSearch(u"", 1);
+    // The map of the new query animates while the engine downloads; the
+    // download's end cuts it short.
+    AnimatingDuringDownload = true;
+    try {
+      RunDuringDownload();
+    } catch (...) {
+      AnimatingDuringDownload = false;
+      throw;
+    }
+    AnimatingDuringDownload = false;
+    WaitThroughProxyLogins(query);
 
     // i.-j. A failed download ends the run; the page shows what failed.
     if (Engine->Status() > ISearchEngine::kStatusOk) {
@@ -297,6 +290,14 @@ void TSearchRun::RunMetaSearch(int32_t options) {
   s_.AddSearchScope();
   s_.Project.Counters.AtLastSearch = static_cast<int32_t>(std::min<size_t>(s_.Project.Documents.size(), INT32_MAX));
   FinishSearch();
+}
+
+void TSearchRun::WaitThroughProxyLogins(std::u16string_view query) {
+  for (int32_t round = 1;; ++round) {
+    WaitForSearch();
+    NoteSearchEnd();
+    if (round >= kProxyLoginRounds || !GoOnAfterProxyLogin(query)) break;
+  }
 }
 
 void TSearchRun::WaitForSearch() {
@@ -415,6 +416,10 @@ void TSearchRun::NoteSearchEnd() {
   if (!Engine) return;
   SearchEnd.Failure = Engine->DownloadFailure();
   SearchEnd.HttpStatus = Engine->DownloadFailureStatus();
+  SearchEnd.TemplateMiss = Engine->TemplateMiss();
+  SearchEnd.FailedUrl = Engine->DownloadFailureUrl();
+  SearchEnd.FailedKey = Engine->DownloadFailureKey();
+  SearchEnd.TemplateFile = TemplateFile();
   // The stop request is cleared when the run begins: set now, Stop was
   // pressed (or the window closed) while the engine worked.
   SearchEnd.Stopped = StopRequested;
@@ -426,25 +431,46 @@ void TSearchRun::NoteNotSent(TSearchEnd::TNotSent why) {
   if (why == TSearchEnd::TNotSent::Template) {
     end.TemplateFault = Engine ? Engine->TemplateFault() : TTemplateFault();
     if (end.TemplateFault.Kind == TTemplateFault::TKind::None) return;
-    end.TemplateFile = s_.Config.EngineFolder() + platform::Utf8ToUtf16(s_.Config.CurrentEngineTemplate) + u".ini";
+    end.TemplateFile = TemplateFile();
   }
   SearchEnd = std::move(end);
 }
 
+std::u16string TSearchRun::TemplateFile() const {
+  return s_.Config.EngineFolder() + platform::Utf8ToUtf16(s_.Config.CurrentEngineTemplate) + u".ini";
+}
+
 std::u16string TSearchRun::SearchEndText(const TSearchEnd& end, bool documentsShown) {
-  // Nothing was sent: the documents shown are those of earlier searches.
+  // Nothing was sent, or the template took nothing from the answer: the
+  // documents shown are those of earlier searches.
   if (end.NotSent != TSearchEnd::TNotSent::None) return NotSentText(end);
+  const TTemplateMiss& miss = end.TemplateMiss;
+  if (!miss.Key.empty() && miss.What == TTemplateMiss::TWhat::NoItems) return TemplateMissText(end);
   std::u16string text;
   switch (end.Failure) {
     case TDownloadFailure::Unreachable: text = MessageStrings.smEngineUnreachable; break;
     case TDownloadFailure::TimedOut: text = MessageStrings.smEngineTimedOut; break;
-    case TDownloadFailure::HttpError: text = HttpErrorText(end.HttpStatus); break;
+    case TDownloadFailure::HttpError:
+      // A proxy's request for a login is no fault of the engine.
+      text = end.HttpStatus != 407 ? HttpErrorText(end.HttpStatus)
+             : end.LoginCancelled  ? MessageStrings.smProxyLoginCancelledLater
+                                   : MessageStrings.smProxyAsksLogin;
+      break;
     case TDownloadFailure::Cut: text = MessageStrings.smEngineAnswerCut; break;
     case TDownloadFailure::None:
       if (end.Stopped) text = MessageStrings.smSearchStopped;
       break;
   }
+  // The address that failed comes from the template, which may be wrong.
+  const bool addressFailed = end.Failure == TDownloadFailure::Unreachable || end.Failure == TDownloadFailure::TimedOut ||
+                             (end.Failure == TDownloadFailure::HttpError && end.HttpStatus != 407);
+  if (addressFailed && !end.FailedUrl.empty()) {
+    text += u" " + FillPlaceholders(MessageStrings.smEngineAddressAsked,
+                                    {platform::Utf8ToUtf16(end.FailedUrl), platform::Utf8ToUtf16(end.FailedKey),
+                                     end.TemplateFile});
+  }
   if (documentsShown && !text.empty()) text += u" " + MessageStrings.smSearchEndedEarly;
+  if (!miss.Key.empty()) text += (text.empty() ? u"" : u" ") + TemplateMissText(end);
   return text;
 }
 
@@ -468,7 +494,6 @@ bool TSearchRun::SearchAllScopes() {
   if (!PrepareDownload("SearchAllScopes", project.Scope.Count() > 0 ? project.Scope.GetQueryText(0) : u"")) {
     return false;
   }
-  int32_t loginRounds = 0;
   for (int32_t k = 0; k < project.Scope.Count() && !StopRequested; ++k) {
     const std::u16string query = project.Scope.GetQueryText(k);
     // A scope without a query word (an older project may hold one) would
@@ -486,13 +511,7 @@ bool TSearchRun::SearchAllScopes() {
       NoteNotSent(TSearchEnd::TNotSent::Template);
       continue;
     }
-    WaitForSearch();
-    // A proxy that asked for a login and has one now: the scope goes again.
-    if (++loginRounds < kProxyLoginRounds && SendAgainAfterProxyLogin(query)) {
-      --k;
-      continue;
-    }
-    loginRounds = 0;
+    WaitThroughProxyLogins(query);
     if (StopRequested) Engine->SetStatus(ISearchEngine::kStatusOk);
     if (Engine->Status() > ISearchEngine::kStatusOk) {
       LogFile.Log("SearchAllScopes: the search of scope " + std::to_string(k) + " ended with status " +

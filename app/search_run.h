@@ -97,14 +97,26 @@ class TSearchRun {
     TDownloadFailure Failure = TDownloadFailure::None;
     int32_t HttpStatus = 0;  // the answer's status of an HttpError
     bool Stopped = false;    // Stop was pressed (or the window closed)
+    // A proxy asked for a login for a later page and the login was
+    // cancelled: the pages before stay.
+    bool LoginCancelled = false;
     TNotSent NotSent = TNotSent::None;
     TTemplateFault TemplateFault;
-    std::u16string TemplateFile;  // the refused template's file
-    bool Early() const { return Stopped || Failure != TDownloadFailure::None || NotSent != TNotSent::None; }
+    // What the template missed on the engine's pages.
+    TTemplateMiss TemplateMiss;
+    // The address of the page that failed, and the template's key that gave it.
+    std::string FailedUrl;
+    std::string FailedKey;
+    std::u16string TemplateFile;  // the current template's file
+    bool Early() const {
+      return Stopped || Failure != TDownloadFailure::None || NotSent != TNotSent::None || !TemplateMiss.Key.empty();
+    }
   };
   TSearchEnd SearchEnd;
   // Reads the end of the download that just fell idle from the engine.
   void NoteSearchEnd();
+  // The current engine's template file.
+  std::u16string TemplateFile() const;
   // Notes a search that was not sent; for a template, only when the engine
   // says what was wrong with it.
   void NoteNotSent(TSearchEnd::TNotSent why);
@@ -197,16 +209,20 @@ class TSearchRun {
   // (FinishSearch), when the window has closed, the proxy still wants a
   // login or the template failed.
   bool PrepareDownload(const char* who, std::u16string_view query);
-  // After a download that fell idle: when a proxy answered it with a request
-  // for a login (HTTP 407), the connection test runs against the search's own
-  // address and shows the login form. True when a login was given and the
-  // search, which found nothing, is to be sent again; false otherwise, with
-  // the search's end told as a login not given when the proxy still wants
-  // one.
-  bool SendAgainAfterProxyLogin(std::u16string_view query);
-  // Rounds of login and sending again for one search; a proxy that takes the
+  // After a download that fell idle: when a proxy answered a page of it with
+  // a request for a login (HTTP 407), the connection test runs against the
+  // search's own address and shows the login form. True when a login was
+  // given and the search goes on from that page, keeping what it found;
+  // false otherwise, with a cancelled login told (as a search not sent when
+  // nothing was found, else beside the pages read before).
+  bool GoOnAfterProxyLogin(std::u16string_view query);
+  // Rounds of login and going on for one search; a proxy that takes the
   // login for the test but still refuses the search ends it then.
   static constexpr int32_t kProxyLoginRounds = 3;
+  // Waits for the search that StartEngineSearch started and notes its end;
+  // a proxy that asked for a login for a page of it has the login asked
+  // (GoOnAfterProxyLogin) and the search goes on, up to kProxyLoginRounds.
+  void WaitThroughProxyLogins(std::u16string_view query);
   // Waits until the search that StartEngineSearch started is over and its
   // queued calls ran: in the view's event loop (IMainView::WaitUntil), or
   // without a view on the engine's end signal. At once when none runs.

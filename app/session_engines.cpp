@@ -5,6 +5,7 @@
 #include "core/message.h"
 #include "core/message_strings.h"
 #include "platform/text.h"
+#include "search/engine_web.h"
 
 namespace kestrune {
 
@@ -22,12 +23,14 @@ void TSessionSettings::BuildEngineList() {
   engineListFailed_ = false;
   std::string& enabledText = Settings.Lwebsite;
   const std::u16string folder = EngineFolder();
+  EngineWeb checker;  // each template is loaded as a search loads it
   for (const std::u16string& file : ListEngineTemplates(folder, AdvertisingBegun)) {
     TSearchEn engine;
     engine.Template = Utf16ToUtf8(file.substr(0, file.size() - 4));
     if (!ReadEngineHeader(folder, engine.Template, engine.Priority, engine.Name)) {
       Message(MessageStrings.smTemplate + Utf8ToUtf16(engine.Template), u"", platform::kMbOk);
     }
+    engine.Refusal = TemplateRefusal(checker, engine.Template);
     engine.Enabled = enabledText.empty() || EngineEnabledIn(enabledText, engine.Name);
     Engines.push_back(std::move(engine));
   }
@@ -57,19 +60,18 @@ std::string TSessionSettings::GetEngineTemplateName(std::string_view displayName
 void TSessionSettings::SortEngines(bool ascending) { kestrune::SortEngines(Engines, ascending); }
 
 void TSessionSettings::FillEngineBox() {
-  // An enabled-engine text that names no engine enables them all, as an
-  // empty one does: the box never holds "More engines" alone.
-  bool anyEnabled = false;
-  for (const TSearchEn& engine : Engines) anyEnabled = anyEnabled || engine.Enabled;
-  if (Settings.Lwebsite.empty() || !anyEnabled) {
+  // An enabled-engine text that names no engine the box can list enables
+  // them all, as an empty one does: the box never holds "More engines"
+  // alone.
+  if (Settings.Lwebsite.empty() || EngineBoxEngines(Engines).empty()) {
     for (TSearchEn& engine : Engines) engine.Enabled = true;
     Settings.Lwebsite = EnabledEngineText(Engines);
   }
   EngineBoxItems.clear();
   int32_t selected = -1;
   const std::u16string current = platform::WideLowerCase(Utf8ToUtf16(Settings.website));
-  for (const TSearchEn& engine : Engines) {
-    if (!engine.Enabled) continue;
+  for (const TSearchEn* listed : EngineBoxEngines(Engines)) {
+    const TSearchEn& engine = *listed;
     const std::u16string name = Utf8ToUtf16(engine.Name);
     if (selected < 0 && platform::WideLowerCase(name) == current) {
       selected = static_cast<int32_t>(EngineBoxItems.size());

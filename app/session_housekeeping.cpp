@@ -80,6 +80,10 @@ void TKestruneSession::TellStartDamage() {
     files += u"\n" + platform::Utf8ToUtf16(file.FileName) + u" - " + why;
   }
   if (!files.empty()) ShowMessage(m.smDictionariesNotRead + files, m.smMes, platform::kMbOk | platform::kMbIconWarning);
+  if (const std::u16string engines = RefusedEnginesText(Config.Engines, Config.EngineFolder());
+      !engines.empty()) {
+    ShowMessage(engines, m.smMes, platform::kMbOk | platform::kMbIconWarning);
+  }
 }
 
 void TKestruneSession::ClearHistory() {

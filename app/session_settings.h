@@ -323,9 +323,9 @@ class TSessionSettings {
   bool EngineListFailed() const { return engineListFailed_; }
   std::string GetEngineTemplateName(std::string_view displayName) const;
   void SortEngines(bool ascending);
-  // The engine box: every enabled engine, then smMoreEngines; the current
-  // engine selected (the first item when it is not listed, which then
-  // becomes current); the caption.
+  // The engine box: every enabled engine whose template can be used, then
+  // smMoreEngines; the current engine selected (the first item when it is
+  // not listed, which then becomes current); the caption.
   void FillEngineBox();
   // The engine becomes current: its template looked up, the caption set.
   void MakeEngineCurrent(std::string_view displayName);

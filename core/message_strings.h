@@ -119,6 +119,18 @@ struct TMessageStrings {
   // the template's file, in the others for the line or the key.
   std::u16string smProxyLoginCancelled =
       u"The search was not sent: the proxy server asks for a login, and the login was cancelled.";
+  // A proxy's request for a login for a later result page: cancelled, or
+  // still asked after the login given.
+  std::u16string smProxyLoginCancelledLater =
+      u"The proxy server asked for a login for a further result page, and the login was cancelled.";
+  std::u16string smProxyAsksLogin = u"The proxy server asks for a login for the result pages (HTTP status 407).";
+  // The template took nothing from the engine's answer: the template's
+  // file, the links that look like results, the key that found nothing and
+  // its line.
+  std::u16string smTemplateFoundNothing =
+      u"The search engine answered, but the template of this engine, %S, took no result item from its page, which "
+      u"holds %S links that look like results: its key %S (line %S) finds nothing there. The template may no "
+      u"longer fit the engine's pages.";
   std::u16string smTemplateRefused = u"The search was not sent: the template of this engine, %S, could not be used.";
   std::u16string smTemplateUnreadable = u"Its file cannot be read.";
   std::u16string smTemplateBadLine = u"Its line %S cannot be used.";
@@ -133,6 +145,26 @@ struct TMessageStrings {
       u"Its key %S gives no web address once its placeholders are filled (http:// or https://, a host name, no "
       u"blanks): %S";
   std::u16string smTemplateEmptyTag = u"Its key %S (line %S) names no tag.";
+  // A key the template's section does not have: its line, the key, the
+  // section.
+  std::u16string smTemplateUnknownKey = u"Its line %S holds the key %S, which is no key of the section [%S].";
+  // What the template missed on the engine's pages: the file, the key and
+  // its line; a second page that repeated the first: the key, its line, the
+  // file.
+  std::u16string smTemplateFoundNothingInItems =
+      u"The template of this engine, %S, took the result items, but its key %S (line %S) found nothing in any of them.";
+  std::u16string smTemplateNextPageRepeats =
+      u"The engine's second result page held only documents of its first, so the search ended there: the key %S "
+      u"(line %S) of the template of this engine, %S, may not give the next page's address.";
+  // A value that cannot be used: its key and line.
+  std::u16string smTemplateBadKeyLine = u"The value of its key %S in line %S cannot be used.";
+  // After a failed download: the address asked, the template's key that
+  // gave it, the template's file.
+  std::u16string smEngineAddressAsked = u"The address asked, %S, is the one the key %S of the template %S gives.";
+  // The start: the templates left out of the engine box follow, one a line.
+  std::u16string smTemplatesLeftOut =
+      u"These engine templates cannot be used; their engines are left out of the engine box until they are mended:";
+  std::u16string smTemplateNoQuery = u"Its key %S holds no $main_query, so every query would ask for the same page.";
   // The connection prompt: the proxy refused the login given last.
   std::u16string smProxyLoginRefused =
       u"The proxy server refused this user name and password. Type them again, or cancel.";
@@ -276,7 +308,7 @@ struct TMessageStrings {
   std::u16string smOpenSaveNote = u"Note";
   std::u16string smOpenSaveOldLinks = u"Don't save old links";
 
-  static constexpr int32_t kKeyCount = 167;
+  static constexpr int32_t kKeyCount = 177;
 
   // The member of a key (exact case), or null for a key that is not one.
   std::u16string* Find(std::string_view key);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "core/log_file.h"
 #include "platform/text.h"
@@ -55,11 +57,13 @@ void TAutomaticGetResults::CorrectTemplate() {
   const std::string& name = engine_->EngineName();
   LogFile.Log("Start correcting temlate for " + name);
   const TIHTMLParser& p = Parser();
+  grouped_ = false;
   if (p.VisibleLength > kMinVisibleText && p.HyperlinkCount > 0) {
     LogFile.Log("Limit text is exceeded");
     hyperlinkCount_ = p.HyperlinkCount;
     CreateFTree();
     GroupHyperlinks();
+    grouped_ = true;
     AddResults();  // a stop leaves the walks early: nothing further is stored
   }
   LogFile.Log("Finish correcting temlate for " + name);
@@ -183,32 +187,62 @@ void TAutomaticGetResults::FindHeaviestGroup() {
               ", Weigth = " + FloatText(groups_[static_cast<size_t>(best)].Weight));
 }
 
+void TAutomaticGetResults::VisitResultShape(const std::function<bool(int32_t link)>& visit) const {
+  const TIHTMLParser& p = Parser();
+  const int32_t n = static_cast<int32_t>(links_.size());
+  if (heaviest_ < 0 || heaviest_ >= n) return;
+  const TLinkRecord& h = links_[static_cast<size_t>(heaviest_)];
+  const int32_t depth = tree_[static_cast<size_t>(h.LinkTag)].Depth;
+  const TAttributesTag& shape = p.Tags[static_cast<size_t>(h.BlockStart)];
+  for (int32_t q = 0; q < n; ++q) {
+    if (engine_->StopRequested()) break;
+    const TLinkRecord& link = links_[static_cast<size_t>(q)];
+    if (link.Group < 0 || tree_[static_cast<size_t>(link.LinkTag)].Depth != depth) continue;
+    if (!CompareTags(p.Tags[static_cast<size_t>(link.BlockStart)], shape)) continue;
+    if (!visit(q)) break;
+  }
+}
+
+int32_t TAutomaticGetResults::ResultLikeLinks() {
+  const TIHTMLParser& p = Parser();
+  if (p.HyperlinkCount <= 0) return 0;
+  if (!grouped_) {
+    hyperlinkCount_ = p.HyperlinkCount;
+    CreateFTree();
+    GroupHyperlinks();
+    grouped_ = true;
+  }
+  std::set<std::string> urls;
+  VisitResultShape([&](int32_t q) {
+    std::string url = Utf8(p.Hyperlinks[static_cast<size_t>(q)].Address);
+    if (!links_[static_cast<size_t>(q)].Title.empty() && engine_->NormalizeItemUrl(url)) urls.insert(std::move(url));
+    return true;
+  });
+  return static_cast<int32_t>(urls.size());
+}
+
 void TAutomaticGetResults::AddResults() {
   EngineWeb& engine = *engine_;
   const TIHTMLParser& p = Parser();
   TMetaSearchList2& results = engine.searchResults_;
   const int32_t n = static_cast<int32_t>(links_.size());
   if (heaviest_ >= 0 && heaviest_ < n) {
-    const TLinkRecord& h = links_[static_cast<size_t>(heaviest_)];
-    const int32_t depth = tree_[static_cast<size_t>(h.LinkTag)].Depth;
-    const TAttributesTag& shape = p.Tags[static_cast<size_t>(h.BlockStart)];
-    auto inShape = [&](const TLinkRecord& link) {
-      return link.Group >= 0 && CompareTags(p.Tags[static_cast<size_t>(link.BlockStart)], shape);
-    };
-    for (int32_t q = 0; q < n; ++q) {
-      if (engine.StopRequested()) break;
+    const TAttributesTag& shape = p.Tags[static_cast<size_t>(links_[static_cast<size_t>(heaviest_)].BlockStart)];
+    VisitResultShape([&](int32_t q) {
       const TLinkRecord& link = links_[static_cast<size_t>(q)];
-      if (link.Group < 0 || tree_[static_cast<size_t>(link.LinkTag)].Depth != depth || !inShape(link)) continue;
       if (resultCount_ >= static_cast<int32_t>(results.size())) {
         engine.stop_ = true;
-        break;
+        return false;
       }
       std::string url = Utf8(p.Hyperlinks[static_cast<size_t>(q)].Address);
-      if (!engine.NormalizeItemUrl(url)) continue;
+      if (!engine.NormalizeItemUrl(url)) return true;
       std::u16string annotation = link.TextAfterTag;
       for (int32_t j = q + 1; j < n; ++j) {
         const TLinkRecord& follower = links_[static_cast<size_t>(j)];
-        if (follower.Group < 0 || !follower.Title.empty() || inShape(follower)) break;
+        if (follower.Group < 0 || !follower.Title.empty() ||
+            CompareTags(p.Tags[static_cast<size_t>(follower.BlockStart)], shape)) {
+          break;
+        }
         annotation += follower.TextAfterTag;
       }
       TMetaSearchList& item = results[static_cast<size_t>(resultCount_)];
@@ -221,7 +255,8 @@ void TAutomaticGetResults::AddResults() {
       if (engine.OnProgress && engine.progressBase_ > 0) {
         engine.OnProgress(static_cast<int32_t>(std::nearbyint(100.0 / engine.progressBase_ * engine.progressCount_)));
       }
-    }
+      return true;
+    });
   }
   engine.itemCount_ = resultCount_;
 }

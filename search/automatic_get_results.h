@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,11 @@ class TAutomaticGetResults {
   void ResetCount() { resultCount_ = 0; }
   // The whole recovery for the page in the engine's parser.
   void CorrectTemplate();
+  // After CorrectTemplate on the same page: how many distinct links of the
+  // page, of the heaviest group's shape, carry a title and an address an
+  // item may have; the links are grouped for it on a page the recovery left
+  // alone (a short one).
+  int32_t ResultLikeLinks();
 
   void CreateFTree();
   void GroupHyperlinks();
@@ -76,6 +82,10 @@ class TAutomaticGetResults {
 
  private:
   const TIHTMLParser& Parser() const;
+  // Calls `visit` with the index of every link of the heaviest group's
+  // shape (same depth of its "a" tag, a matching block-start tag), in page
+  // order, while the engine is not stopped and `visit` returns true.
+  void VisitResultShape(const std::function<bool(int32_t link)>& visit) const;
   std::u16string VisibleFrom(int32_t tag, int32_t toTag) const;
 
   EngineWeb* engine_ = nullptr;
@@ -86,6 +96,7 @@ class TAutomaticGetResults {
   int32_t heaviest_ = -1;
   int32_t resultCount_ = 0;
   std::vector<TTagTreeRecord> tree_;
+  bool grouped_ = false;  // the last CorrectTemplate grouped the page's links
 };
 
 }  // namespace kestrune

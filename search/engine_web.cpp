@@ -138,8 +138,8 @@ void EngineWeb::Shutdown() {
 
 void EngineWeb::Execute() {
   while (WaitForStart()) {
-    std::string url = firstUrl_;
-    int32_t previousAccepted = 0;
+    std::string& url = loopUrl_;
+    int32_t& previousAccepted = previousAccepted_;
     do {
       if (stop_ || stopped_ || Terminated()) break;
       LogFile.Log("Connected to :" + url);
@@ -160,6 +160,9 @@ void EngineWeb::Execute() {
           status_ = kStatusNoConnection;
           errorText_ = text;
         }
+        // A proxy that wants a login: once it has one, the search can go on
+        // from this page.
+        resumable_ = failure == TDownloadFailure::HttpError && downloadFailureStatus_ == 407;
         nextUrl_.clear();
         LogFile.Log(text);
         break;
@@ -191,7 +194,8 @@ void EngineWeb::Execute() {
       LogFile.Log("Count url : " + Decimal(acceptedCount_));
     } while (!url.empty());
 
-    seen_->Clear();
+    if (!resumable_) seen_->Clear();
+    if (!stopped_ && !resumable_) NoteMissingParts();
     LogFile.Log("MetaSearch finished .Count url : " + Decimal(itemCount_));
     searchResults_.resize(static_cast<size_t>(itemCount_));
     FinishBusy();
@@ -205,6 +209,7 @@ void EngineWeb::ResetPageState() {
   nextUrl_.clear();
   pageCounter_ = 0;
   progressCount_ = 0;
+  cutParts_ = TCutParts();
 }
 
 void EngineWeb::ProcessPageText(std::string_view bytes, std::string_view url) {
@@ -221,8 +226,14 @@ void EngineWeb::ProcessPageText(std::string_view bytes, std::string_view url) {
     }
     if (Parse() == 0 && !stopped_ && !stopStringFound && status_ < kStatusNoConnection) {
       RecoverPage();
-      if (itemCount_ > 0) fallback_ = true;
+      if (itemCount_ > 0) {
+        fallback_ = true;
+      } else {
+        NoteTemplateMiss();
+      }
+      return;
     }
+    NoteRepeatedPage();
   } catch (const std::bad_alloc&) {
     parser_->Clear();  // gives the page's memory back
     PageTooLarge();
@@ -249,6 +260,48 @@ void EngineWeb::RecoverPage() {
   repeatsOnPage_ = 0;
   acceptedCount_ += pageQuota_;
   if (!full) CreateNextLink();
+}
+
+void EngineWeb::NoteTemplateMiss() {
+  if (!templateMiss_.Key.empty() || StopRequested()) return;
+  const int32_t links = recovery_->ResultLikeLinks();
+  if (links < kResultLikeLinks) return;  // the engine found nothing
+  // The first tag that found nothing, in the order the cutting looks.
+  const TEngineTemplate& t = template_;
+  const char* key = !pageCut_.ListBegin                ? "BeginItemsListTag"
+                    : !pageCut_.ListEnd                ? "EndItemsListTag"
+                    : pageCut_.ItemBegins == 0         ? "BeginItemTag"
+                    : !t.BeginItemURLTag.Name.empty() ? "BeginItemURLTag"
+                                                       : "BeginItemTag";  // its items hold no link taken
+  const TEngineTemplate::TKeyPlace place = t.Place(key);
+  templateMiss_ = {TTemplateMiss::TWhat::NoItems, place.Key, place.Line, links};
+  LogFile.Log("The template of " + EngineName() + " cut no item from a page with " + Decimal(links) +
+              " links like result items: its key " + place.Key + " finds nothing there");
+}
+
+void EngineWeb::NoteRepeatedPage() {
+  if (!templateMiss_.Key.empty() || pageCounter_ != 1 || pageCount_ == 0 || repeatsOnPage_ < pageCount_) return;
+  const TEngineTemplate::TKeyPlace place = template_.Place("NextQuery");
+  templateMiss_ = {TTemplateMiss::TWhat::PageRepeats, place.Key, place.Line, 0};
+  LogFile.Log("The second page of " + EngineName() + " held only items of the first: its key " + place.Key +
+              " may not give the next page");
+}
+
+void EngineWeb::NoteMissingParts() {
+  if (!templateMiss_.Key.empty() || cutParts_.Items == 0 || StopRequested()) return;
+  const char* key = cutParts_.Titled == 0                                                  ? "BeginItemTitleTag"
+                    : template_.AnnotationPairCount > 0 && cutParts_.Annotated == 0 ? "BeginItemAnnotationTag"
+                                                                                            : nullptr;
+  if (!key) return;
+  const TEngineTemplate::TKeyPlace place = template_.Place(key);
+  templateMiss_ = {TTemplateMiss::TWhat::NoPart, place.Key, place.Line, 0};
+  LogFile.Log("The template of " + EngineName() + " took " + Decimal(cutParts_.Items) + " items, but its key " +
+              place.Key + " finds nothing in them");
+}
+
+std::string EngineWeb::DownloadFailureKey() const {
+  if (downloadFailure_ == TDownloadFailure::None) return {};
+  return template_.Place(pageCounter_ == 0 ? "MainQuery" : "NextQuery").Key;
 }
 
 const char* EngineWeb::FirstMissingKey() const {
@@ -282,7 +335,7 @@ bool EngineWeb::PrepareSearch(std::u16string_view query, std::u16string& firstUr
     errorText_ = "Wrong file template for engine " + EngineName();
     // A fault of the reading said why already.
     if (templateFault_.Kind == TTemplateFault::TKind::None) {
-      templateFault_ = {TTemplateFault::TKind::MissingKey, key, 0};
+      templateFault_ = {TTemplateFault::TKind::MissingKey, key, 0, {}};
     }
     return false;
   }
@@ -290,6 +343,8 @@ bool EngineWeb::PrepareSearch(std::u16string_view query, std::u16string& firstUr
   itemsAdded_ = 0;
   downloadFailure_ = TDownloadFailure::None;
   downloadFailureStatus_ = 0;
+  templateMiss_ = TTemplateMiss();
+  resumable_ = false;
   try {
     searchResults_.assign(static_cast<size_t>(std::max(wantedTotal_, 0)), TMetaSearchList{});
   } catch (const std::bad_alloc&) {
@@ -310,11 +365,37 @@ bool EngineWeb::PrepareSearch(std::u16string_view query, std::u16string& firstUr
   stopped_ = false;
   seen_->Clear();  // a search of its own, also when it runs without the worker
   ResetPageState();
+  loopUrl_ = firstUrl_;
+  previousAccepted_ = 0;
   return true;
 }
 
 bool EngineWeb::StartSearch(std::u16string_view query, std::u16string& firstUrl) {
   if (Terminated() || !PrepareSearch(query, firstUrl)) return false;
+  EnsureWorker();
+  busy_.store(-1, std::memory_order_release);
+  SignalStart();
+  return true;
+}
+
+bool EngineWeb::ResumeSearch() {
+  if (Terminated() || Busy() || !resumable_) return false;
+  try {
+    // Room again for the items still wanted after those found.
+    searchResults_.resize(static_cast<size_t>(std::max(wantedTotal_, itemCount_)));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  resumable_ = false;
+  if (status_ == kStatusNoConnection) {
+    status_ = kStatusOk;
+    errorText_.clear();
+  }
+  downloadFailure_ = TDownloadFailure::None;
+  downloadFailureStatus_ = 0;
+  stop_ = false;
+  stopped_ = false;
+  LogFile.Log("The search goes on at " + loopUrl_);
   EnsureWorker();
   busy_.store(-1, std::memory_order_release);
   SignalStart();
@@ -348,6 +429,7 @@ bool EngineWeb::Reset() {
 
 bool EngineWeb::SetUrlCount(int32_t n) {
   if (Busy()) return false;
+  resumable_ = false;
   stop_ = false;
   itemCount_ = 0;
   wantedTotal_ = n;
@@ -383,8 +465,8 @@ void EngineWeb::SetCurrentTakeUrl() {
     // A fault of the reading, or a missing key, says more than the count.
     if (templateFault_.Kind == TTemplateFault::TKind::None) {
       const char* missing = FirstMissingKey();
-      templateFault_ = missing ? TTemplateFault{TTemplateFault::TKind::MissingKey, missing, 0}
-                               : TTemplateFault{TTemplateFault::TKind::BadValue, "CountUrlOnSite", 0};
+      templateFault_ = missing ? TTemplateFault{TTemplateFault::TKind::MissingKey, missing, 0, {}}
+                               : TTemplateFault{TTemplateFault::TKind::BadValue, "CountUrlOnSite", 0, {}};
     }
   }
 }
@@ -447,7 +529,7 @@ std::string EngineWeb::BuildNextUrl(std::string_view encodedQuery, std::string_v
                                                    {"$at", kPartnerId, true}});
 }
 
-TTemplateFault EngineWeb::CheckQueryPatterns(int32_t mainLine, int32_t nextLine) const {
+TTemplateFault EngineWeb::CheckQueryPatterns() const {
   // Filled as a search would fill them: a plain query, a page of ten, the
   // second page. A token the registry did not give stays in the pattern,
   // as it always did, and is no fault here.
@@ -463,8 +545,8 @@ TTemplateFault EngineWeb::CheckQueryPatterns(int32_t mainLine, int32_t nextLine)
     const std::string& filled;
     const char* key;
     int32_t line;
-  } patterns[] = {{template_.MainQuery, mainUrl, "MainQuery", mainLine},
-                  {template_.NextQuery, nextUrl, "NextQuery", nextLine}};
+  } patterns[] = {{template_.MainQuery, mainUrl, "MainQuery", template_.Place("MainQuery").Line},
+                  {template_.NextQuery, nextUrl, "NextQuery", template_.Place("NextQuery").Line}};
   for (const auto& p : patterns) {
     if (p.pattern.empty()) continue;  // missing: told when a search needs it
     std::string withoutToken = p.filled;
@@ -475,14 +557,26 @@ TTemplateFault EngineWeb::CheckQueryPatterns(int32_t mainLine, int32_t nextLine)
     if (!unknown.empty()) return {TTemplateFault::TKind::UnknownPlaceholder, p.key, p.line, unknown};
     if (!IsUsableUrl(withoutToken)) return {TTemplateFault::TKind::BadAddress, p.key, p.line, p.pattern};
   }
+  // The query goes into the main query; an engine of another kind may put
+  // it there under a name of its own.
+  bool queryPlaced = FindNoCase(template_.MainQuery, "$main_query") != std::string::npos;
+  for (const std::string_view own : OwnMainPlaceholders()) {
+    queryPlaced = queryPlaced || FindNoCase(template_.MainQuery, own) != std::string::npos;
+  }
+  if (!template_.MainQuery.empty() && !queryPlaced) {
+    return {TTemplateFault::TKind::NoQueryPlaceholder, "MainQuery", template_.Place("MainQuery").Line, {}};
+  }
   return {};
 }
 
+
 bool IsUsableUrl(std::string_view url) {
   if (url.empty()) return false;
-  for (const char c : url) {
-    const auto byte = static_cast<unsigned char>(c);
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  for (size_t i = 0; i < url.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(url[i]);
     if (byte <= 0x20 || byte == 0x7F) return false;
+    if (url[i] == '%' && (i + 2 >= url.size() || !hex(url[i + 1]) || !hex(url[i + 2]))) return false;
   }
   const std::string host = GetUrlHost(url);
   if (host.empty()) return false;

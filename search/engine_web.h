@@ -45,6 +45,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -109,6 +110,19 @@ struct TEngineTemplate {
   std::string HostName;  // the engine name
   bool HidePlainTextUrl = false;
   bool DisableDomainRemoval = false;
+  // Where the query patterns and the tag keys stand in the file, by the
+  // names the template's description gives them ("BeginItemTag"): the key
+  // as written and its line (the last that set it).
+  struct TKeyPlace {
+    std::string Key;
+    int32_t Line = 0;
+  };
+  std::map<std::string, TKeyPlace, std::less<>> KeyPlaces;
+  // The place of a key; the name itself and line 0 when the file has none.
+  TKeyPlace Place(std::string_view name) const {
+    const auto at = KeyPlaces.find(name);
+    return at != KeyPlaces.end() ? at->second : TKeyPlace{std::string(name), 0};
+  }
 };
 
 // Why a search's download ended before its last page. A page whose answer
@@ -125,11 +139,14 @@ enum class TDownloadFailure : int32_t {
 // could not be read, a line of it (or the value of a key) could not be used,
 // or a key the search needs is missing. Key names the key as the template's
 // description writes it; Line counts from 1 (0: not known).
-// The last three kinds are found when the template is loaded, and a search
+// The last five kinds are found when the template is loaded, and a search
 // with such a template is refused: a query pattern holding a "$" name that
 // no placeholder fills (Detail: that name), a query pattern that is no web
-// address once its placeholders are filled (Detail: the pattern), and a tag
-// key of the item list or the item whose value names no tag.
+// address once its placeholders are filled (Detail: the pattern), a tag key
+// of the item list or the item whose value names no tag, a key that is no
+// key of its section (Key as written; Detail: the section as written), and
+// a main query without the query's placeholder, which would ask for the same
+// page whatever the query.
 struct TTemplateFault {
   enum class TKind : int32_t {
     None = 0,
@@ -139,6 +156,8 @@ struct TTemplateFault {
     UnknownPlaceholder = 4,
     BadAddress = 5,
     EmptyTag = 6,
+    UnknownKey = 7,
+    NoQueryPlaceholder = 8,
   };
   TKind Kind = TKind::None;
   std::string Key;
@@ -149,9 +168,26 @@ struct TTemplateFault {
   bool Unusable() const { return Kind >= TKind::UnknownPlaceholder; }
 };
 
+// What a template that was read whole missed on the engine's pages: the key
+// that found nothing (as the file writes it) and its line (0: not in the
+// file). Key empty: nothing was missed.
+struct TTemplateMiss {
+  enum class TWhat : int32_t {
+    NoItems = 0,     // no item from a page that looks like a result page (Links: its links like items)
+    NoPart = 1,      // the items were taken, but the key found nothing in any of them
+    PageRepeats = 2, // the second page held only the first page's items: no next page
+  };
+  TWhat What = TWhat::NoItems;
+  std::string Key;
+  int32_t Line = 0;
+  int32_t Links = 0;
+  bool operator==(const TTemplateMiss&) const = default;
+};
+
 // True when `url` can be requested: an optional "http://" or "https://" (any
 // letter case), a host of letters, digits, "-", "." and "_", an optional port
-// from 1 to 65535, and no blank or control character anywhere.
+// from 1 to 65535, no blank or control character anywhere, and every "%"
+// followed by two hexadecimal digits.
 bool IsUsableUrl(std::string_view url);
 // The first "$" followed by a letter or "_" in `url`, with the letters,
 // digits and "_" after it; empty when there is none.
@@ -203,6 +239,14 @@ class EngineWeb {
   // first URL that could not be built.
   virtual bool StartSearch(std::u16string_view query, std::u16string& firstUrl);
   void StopSearch();
+  // After a search that a proxy's request for a login (an answer of status
+  // 407) ended: the search goes on from the page that was refused, keeping
+  // the items found before it, their numbering and the URLs seen. False
+  // (nothing done) when the last search did not end so, after another
+  // search, template or link count, or while busy.
+  bool ResumeSearch();
+  // The page ResumeSearch would go on at; empty when there is none.
+  std::string ResumeUrl() const { return resumable_ ? loopUrl_ : std::string(); }
   // Forgets the template, the query counter and the seen URLs. False while
   // busy.
   bool Reset();
@@ -225,11 +269,25 @@ class EngineWeb {
   // Why the template was refused (Kind None while it was not); cleared with
   // the settings.
   const TTemplateFault& TemplateFault() const { return templateFault_; }
+  // What the template missed in the last search (the first): no item from
+  // a page that holds links like result items (the automatic recovery found
+  // none either), a title or annotation key that found nothing in any item
+  // it took, or a second page that held only the first page's items. Key
+  // empty otherwise; cleared when a search starts.
+  const TTemplateMiss& TemplateMiss() const { return templateMiss_; }
+  // A page that holds this many links of one shape, each with a title and
+  // an address an item may have, looks like a result page.
+  static constexpr int32_t kResultLikeLinks = 3;
   // How the last search's download failed (None when it did not), and the
   // answer's status for HttpError. The items of the pages read whole before
   // stay; without any, Status() is kStatusNoConnection.
   TDownloadFailure DownloadFailure() const { return downloadFailure_; }
   int32_t DownloadFailureStatus() const { return downloadFailureStatus_; }
+  // The address of the page that failed, and the template's key that gave
+  // it (MainQuery or NextQuery as the file writes it); empty without a
+  // failure.
+  std::string DownloadFailureUrl() const { return downloadFailure_ != TDownloadFailure::None ? loopUrl_ : ""; }
+  std::string DownloadFailureKey() const;
   // The items of the last search; exactly ItemCount() long after it.
   TMetaSearchList2& SearchResults() { return searchResults_; }
   const TMetaSearchList2& SearchResults() const { return searchResults_; }
@@ -295,6 +353,16 @@ class EngineWeb {
   // page too large.
   void ProcessPageText(std::string_view bytes, std::string_view url);
   void RecoverPage();
+  // After a page from which neither the template nor the recovery took an
+  // item, while the search has none: when the page looks like a result page,
+  // TemplateMiss() says which key found nothing.
+  void NoteTemplateMiss();
+  // After a page the template cut: a second page of only the first page's
+  // items is told (TemplateMiss, PageRepeats).
+  void NoteRepeatedPage();
+  // At the end of a search whose items the template took: a title or
+  // annotation key that found nothing in any of them is told.
+  void NoteMissingParts();
   // Ends the search with status 3 and "The page is too large".
   void PageTooLarge();
   // A stop that the long walks over a page honour: the user's stop or the
@@ -307,9 +375,13 @@ class EngineWeb {
   std::string BuildNextUrl(std::string_view encodedQuery, std::string_view ip, int32_t quota, int32_t accepted,
                            int32_t page) const;
   // After a template was read without fault: the fault of a query pattern
-  // that cannot give a usable address, or None. `mainLine` and `nextLine`
-  // are the lines of the two patterns (0: not known).
-  TTemplateFault CheckQueryPatterns(int32_t mainLine, int32_t nextLine) const;
+  // that cannot give a usable address, or None.
+  TTemplateFault CheckQueryPatterns() const;
+  // After the file was read: the security token put into the query
+  // patterns, the engine's name (`engine`, the file's, when the template
+  // names none), the query patterns checked and the first key line that is
+  // no key of its section (`unknownKey`, Kind None when none) told.
+  void FinishSettings(const std::string& engine, const TTemplateFault& unknownKey);
   // Placeholders of the main query that a kind of engine fills beside the
   // web search's own (the advertising engine's key words and stop words);
   // their letter case is ignored.
@@ -346,6 +418,29 @@ class EngineWeb {
   int32_t status_ = kStatusOk;
   std::string errorText_;
   TTemplateFault templateFault_;
+  TTemplateMiss templateMiss_;
+  // What the template's tags found on the last page cut (Parse): the list's
+  // bounds (true when the template has none), the tags that began an item.
+  struct TPageCut {
+    bool ListBegin = true;
+    bool ListEnd = true;
+    int32_t ItemBegins = 0;
+  };
+  TPageCut pageCut_;
+  // Items the template took in this search, and those with a title and with
+  // an annotation.
+  struct TCutParts {
+    int32_t Items = 0;
+    int32_t Titled = 0;
+    int32_t Annotated = 0;
+  };
+  TCutParts cutParts_;
+  // The page loop's address and the accepted count after the page before
+  // it; a search that a proxy's login request ended keeps both (resumable_)
+  // and goes on there.
+  std::string loopUrl_;
+  int32_t previousAccepted_ = 0;
+  bool resumable_ = false;
   TDownloadFailure downloadFailure_ = TDownloadFailure::None;
   int32_t downloadFailureStatus_ = 0;
   bool fallback_ = false;

@@ -63,10 +63,12 @@ void EngineWeb::GetBordersTagsResults() {
   const THTMLDocument& tags = parser_->Tags;
   const int32_t count = parser_->TagCount;
   tagCursor_ = 0;
+  pageCut_ = TPageCut();
   if (!template_.BeginItemsListTag.Name.empty()) {
     while (!stop_) {
       if (tagCursor_ >= count) {
         LogFile.Log("Stop MetaSearch in  procedure EngineWeb.GetBordersTagsResults because BeginTag is not found.");
+        pageCut_.ListBegin = false;
         stop_ = true;
         break;
       }
@@ -82,6 +84,7 @@ void EngineWeb::GetBordersTagsResults() {
           listEnd_ = count - 1;
         } else {
           LogFile.Log("Stop MetaSearch in  procedure EngineWeb.GetBordersTagsResults because EndTag is not found.");
+          pageCut_.ListEnd = false;
           stop_ = true;
         }
         break;
@@ -176,6 +179,7 @@ int32_t EngineWeb::Parse() {
         ++tagCursor_;
         continue;
       }
+      ++pageCut_.ItemBegins;
       // The item's end.
       itemEnd_ = nextEndTag(tagCursor_);
       if (itemEnd_ < 0) {
@@ -230,6 +234,9 @@ int32_t EngineWeb::Parse() {
       itemText_ = (from < to && from < source.size()) ? source.substr(from, to - from) : std::u16string();
       ++acceptedCount_;
       ++pageCount_;
+      ++cutParts_.Items;
+      if (!itemTitle_.empty()) ++cutParts_.Titled;
+      if (itemAnnotation_.find_first_not_of(u' ') != std::u16string::npos) ++cutParts_.Annotated;
       {
         std::lock_guard lock(lock_);
         AddUrlToMetaSearchList();

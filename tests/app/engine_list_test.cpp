@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/message_strings.h"
 #include "tests/app/session_fixture.h"
 
 namespace kestrune {
@@ -19,9 +20,14 @@ std::string Describe(const TSearchEns& engines) {
   return text;
 }
 
+// A template that can be used, named `hostName`.
+std::string Usable(const std::string& hostName) {
+  return test::LoopbackEngineTemplate("http://127.0.0.1:9", test::LoopbackTemplateOptions().HostName(hostName));
+}
+
 TEST(EngineList, BuiltFromTheTemplateFolder) {
   struct Case {
-    std::vector<std::pair<const char*, const char*>> files;  // templates/web/<name>: content
+    std::vector<std::pair<const char*, std::string>> files;  // templates/web/<name>: content
     const char* lwebsite;
     const char* website;
     const char* engines;    // after the settings load
@@ -51,6 +57,17 @@ TEST(EngineList, BuiltFromTheTemplateFolder) {
       // Equal names: the last template wins the look-up.
       {{{"p.ini", "[general]\nhostname=Same\npriority=x1\n"}, {"q.ini", "[general]\nhostname=same\npriority=7\n"}},
        "", "SAME", "same:q:on Same:p:on", "same", "same|Same|More engines", false},
+      // A template that cannot be used is left out of the box and never
+      // becomes the current engine by itself: not at the first start, not
+      // when the stored one's template can no longer be used.
+      {{{"a.ini", "[general]\nhostname=Alpha\n"}, {"b.ini", Usable("Bravo")}, {"c.ini", Usable("Charlie")}},
+       "", "", "Alpha:a:on Bravo:b:on Charlie:c:on", "Bravo", "Bravo|Charlie|More engines", false},
+      {{{"a.ini", Usable("Alpha") + "Unknown = 1\n"}, {"b.ini", Usable("Bravo")}},
+       "Alpha,Bravo,", "Alpha", "Alpha:a:on Bravo:b:on", "Bravo", "Bravo|More engines", false},
+      // Enabled ones that cannot be used beside usable ones that are off: the
+      // usable ones are all enabled.
+      {{{"a.ini", "[general]\nhostname=Alpha\n"}, {"b.ini", Usable("Bravo")}},
+       "Alpha,", "Alpha", "Alpha:a:on Bravo:b:off", "Bravo", "Bravo|More engines", false},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -76,6 +93,26 @@ TEST(EngineList, BuiltFromTheTemplateFolder) {
     EXPECT_EQ(f.view.caption, u"Kestrune Search\u2122 via " + platform::Utf8ToUtf16(c.current));
     EXPECT_TRUE(f.boxes.empty());
   }
+}
+
+// The start tells the templates it left out of the engine box, and why; the
+// box keeps its list when it is filled again.
+TEST(EngineList, TemplatesThatCannotBeUsedAreToldAtTheStart) {
+  TSessionFixture f([](TestProgram& p) {
+    test::WriteFileBytes(p.Program() + "templates/web/broken.ini", "[general]\nhostname=Broken\n");
+  });
+  TKestruneSession& s = *f.session;
+  s.FormShow({});
+  const std::u16string file = s.Config.EngineFolder() + u"broken.ini";
+  EXPECT_EQ(f.boxes, std::vector<std::string>{platform::Utf16ToUtf8(
+                         MessageStrings.smTemplatesLeftOut + u"\n" + file + u" - " +
+                         FillPlaceholders(MessageStrings.smTemplateKeyMissing, {u"MainQuery"}) + u" / " +
+                         MessageStrings.smMes)});
+  const std::vector<std::u16string> items = {u"Loopback", MessageStrings.smMoreEngines};
+  EXPECT_EQ(f.view.engineItems, items);
+  EXPECT_EQ(s.Config.Settings.website, "Loopback");
+  s.Config.FillEngineBox();
+  EXPECT_EQ(f.view.engineItems, items);
 }
 
 TEST(EngineList, HeaderPriorityAndUnreadableTemplate) {

@@ -74,6 +74,7 @@ class TRecordingHost : public IOptionsHost {
 // The session's fields the dialog edits, over a program folder.
 struct TOptionsRig {
   test::TempDir dir;
+  test::ScopedEnv home{"KESTRUNE_HOME", dir.Path()};  // where a template is loaded to be checked
   TMainSettings settings;
   TDefaultOptions saved;
   TDefaultOptions factory;
@@ -410,7 +411,10 @@ TEST(TOptionsModel, RescanAddsWhatAppearsInTheFolders) {
   EXPECT_TRUE(rig.host.calls.empty());
 
   const std::string web = rig.dir.Path() + "templates/web/";
-  test::WriteFileBytes(web + "delta.ini", "[display name]\nhostname=\"Delta\"\npriority=3\n");
+  test::WriteEngineTemplate(rig.dir.Path(), "delta",
+                            test::LoopbackEngineTemplate("http://127.0.0.1:9", test::LoopbackTemplateOptions().HostName(""))
+                                + "[display name]\nhostname=\"Delta\"\npriority=3\n");
+  test::WriteFileBytes(web + "omega.ini", "[general]\nhostname=Omega\n");  // cannot be used: told, never listed
   test::WriteFileBytes(web + "begun.ini", "[general]\nhostname=begun\n");
   test::WriteFileBytes(web + "zeta.INI", "[general]\nhostname=Zeta\n");
   test::WriteFileBytes(web + "eta.ini.bak", "[general]\nhostname=Eta\n");
@@ -423,8 +427,13 @@ TEST(TOptionsModel, RescanAddsWhatAppearsInTheFolders) {
 
   EXPECT_EQ(rig.Captions(), (std::vector<std::string>{"Alpha+", "Beta+", "Delta+", "Gamma-"}));
   EXPECT_TRUE(rig.begun);
-  ASSERT_EQ(rig.engines.size(), 4u);
+  ASSERT_EQ(rig.engines.size(), 5u);
   EXPECT_EQ(rig.engines[2], (TSearchEn{"Delta", "delta", 3, true}));
+  EXPECT_EQ(rig.engines[4].Name, "Omega");
+  ASSERT_EQ(rig.boxes.size(), 1u);
+  EXPECT_EQ(rig.boxes[0], platform::Utf16ToUtf8(MessageStrings.smTemplatesLeftOut) + "\n" + web + "omega.ini - " +
+                              platform::Utf16ToUtf8(FillPlaceholders(MessageStrings.smTemplateKeyMissing, {u"MainQuery"})));
+  rig.boxes.clear();
   EXPECT_TRUE(rig.engines[3].Enabled);  // unchecked in the dialog only
   EXPECT_EQ(rig.host.calls, std::vector<std::string>{"SetEngineBox"});
   EXPECT_EQ(rig.host.boxItems,

@@ -13,6 +13,7 @@
 #include "core/stream.h"
 #include "language/word_dictionary.h"
 #include "platform/text.h"
+#include "tests/support/result_pages.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrune::test {
@@ -45,8 +46,10 @@ class TestProgram {
     for (const char* folder : {"dictionaries", "templates/en", "templates/web", "update", "Language"}) {
       std::filesystem::create_directories(program_ + folder);
     }
-    // One engine, so that the main window can be created.
-    WriteFileBytes(program_ + "templates/web/loopback.ini", "[display name]\nhostname=\"Loopback\"\n");
+    // One engine that can be used (nothing answers at its address), so that
+    // the main window can be created.
+    WriteEngineTemplate(program_, "loopback",
+                        LoopbackEngineTemplate("http://127.0.0.1:9", LoopbackTemplateOptions().HostName("Loopback")));
     WriteFileBytes(program_ + "Language/english.lng",
                    "[Header]\nlanguage=English\nlangID=9\nCodePage=1250\nLangFolder=en\n");
   }

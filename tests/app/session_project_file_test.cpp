@@ -157,7 +157,8 @@ TEST(SessionProjectFile, EngineChangeAsksToSaveUnsavedWorkFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TProjectSession p(false, [](test::TestProgram& program) {
-      test::WriteFileBytes(program.Program() + "templates/web/second.ini", "[general]\nhostname=Second\n");
+      test::WriteEngineTemplate(program.Program(), "second",
+                                test::LoopbackEngineTemplate("http://127.0.0.1:9", test::LoopbackTemplateOptions().HostName("Second")));
     });
     TKestruneSession& s = p.s;
     test::TRecordingMainView& view = p.f.view;

@@ -35,17 +35,18 @@ TEST(SessionSearchEnd, EachFailureSaysWhatHappenedAndKeepsTheEarlierPages) {
     size_t documents;
     int32_t mode;
     std::u16string notice;
+    int failedPage;  // the page whose address the notice names (0: none)
   } cases[] = {
-      {"complete", kNormal, kNormal, false, 30, 5, u""},
-      {"silent engine", kSilent, kNormal, false, 0, 2, MessageStrings.smEngineTimedOut},
+      {"complete", kNormal, kNormal, false, 30, 5, u"", 0},
+      {"silent engine", kSilent, kNormal, false, 0, 2, MessageStrings.smEngineTimedOut, 1},
       {"500 on page 1", kError500, kNormal, false, 0, 2,
-       u"The search engine answered with an error (HTTP status 500)."},
-      {"closed port", kNormal, kNormal, true, 0, 2, MessageStrings.smEngineUnreachable},
+       u"The search engine answered with an error (HTTP status 500).", 1},
+      {"closed port", kNormal, kNormal, true, 0, 2, MessageStrings.smEngineUnreachable, 1},
       {"500 on page 2", kNormal, kError500, false, 20, 5,
-       u"The search engine answered with an error (HTTP status 500)." + early},
-      {"silent page 2", kNormal, kSilent, false, 20, 5, MessageStrings.smEngineTimedOut + early},
-      {"cut on page 2", kNormal, kCut, false, 20, 5, MessageStrings.smEngineAnswerCut + early},
-      {"stopped during page 2", kNormal, kHeldForStop, false, 20, 5, MessageStrings.smSearchStopped + early},
+       u"The search engine answered with an error (HTTP status 500).", 2},
+      {"silent page 2", kNormal, kSilent, false, 20, 5, MessageStrings.smEngineTimedOut, 2},
+      {"cut on page 2", kNormal, kCut, false, 20, 5, MessageStrings.smEngineAnswerCut, 0},
+      {"stopped during page 2", kNormal, kHeldForStop, false, 20, 5, MessageStrings.smSearchStopped, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,9 +90,17 @@ TEST(SessionSearchEnd, EachFailureSaysWhatHappenedAndKeepsTheEarlierPages) {
 
     TKestruneSession& s = *t.session;
     t.Search(u"query");
+    // A failed address is named with the template's key that gave it.
+    const std::string asked = (c.closedPort ? t.server.ClosedPortUrl("") : base) + "/search?q=query&n=" +
+                              (c.failedPage == 1 ? "20" : "10&start=21&page=1");
+    const std::u16string address =
+        c.failedPage == 0 ? u""
+                          : u" " + FillPlaceholders(MessageStrings.smEngineAddressAsked,
+                                                    {platform::Utf8ToUtf16(asked), c.failedPage == 1 ? u"MainQuery" : u"NextQuery",
+                                                     platform::Utf8ToUtf16(t.program.Program() + "templates/web/loopback.ini")});
     EXPECT_EQ(s.Project.Documents.size(), c.documents);
     EXPECT_EQ(s.Results.LastPageMode, c.mode);
-    EXPECT_EQ(s.Results.PageResults.SearchNotice, c.notice);
+    EXPECT_EQ(s.Results.PageResults.SearchNotice, c.notice + address + (c.documents > 0 && !c.notice.empty() ? early : u""));
     EXPECT_EQ(s.Run.Engine->Status(), ISearchEngine::kStatusOk);  // ready for the next search
     const int32_t query = t.WordId(u"query");
     EXPECT_TRUE(std::any_of(s.ContentMap.Keys().begin(), s.ContentMap.Keys().end(),
@@ -123,8 +132,8 @@ std::string Replaced(std::string text, std::string_view what, std::string_view w
 // A template the engine cannot use sends nothing; the page names its file and
 // says why, as it says why a connection failed.
 TEST(SessionSearchEnd, ATemplateThatCannotBeUsedSaysWhyAndSendsNothing) {
-  const auto badLine = [](int line) {
-    return FillPlaceholders(MessageStrings.smTemplateBadLine, {platform::Utf8ToUtf16(std::to_string(line))});
+  const auto badLine = [](std::u16string_view key, int line) {
+    return FillPlaceholders(MessageStrings.smTemplateBadKeyLine, {key, platform::Utf8ToUtf16(std::to_string(line))});
   };
   const auto missing = [](std::u16string_view key) {
     return FillPlaceholders(MessageStrings.smTemplateKeyMissing, {key});
@@ -137,7 +146,7 @@ TEST(SessionSearchEnd, ATemplateThatCannotBeUsedSaysWhyAndSendsNothing) {
       {"no file", nullptr, [](const std::string&) { return MessageStrings.smTemplateUnreadable; }},
       {"a page count of 0",
        [](const std::string& t) { return Replaced(t, "CountUrlOnSite = 20,10", "CountUrlOnSite = 0"); },
-       [&](const std::string& t) { return badLine(LineOf(t, "CountUrlOnSite")); }},
+       [&](const std::string& t) { return badLine(u"CountUrlOnSite", LineOf(t, "CountUrlOnSite")); }},
       {"a tag pattern that is no tag",
        [](const std::string& t) { return Replaced(t, "EndItemTag = \"</li>\"", "EndItemTag = li"); },
        [](const std::string& t) {

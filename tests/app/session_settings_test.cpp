@@ -126,7 +126,8 @@ TEST(SessionSettings, AnEngineAddedAfterTheFirstRunWaitsToBeTicked) {
     EXPECT_EQ(first.view.engineItems, (std::vector<std::u16string>{u"Loopback", MessageStrings.smMoreEngines}));
     ASSERT_TRUE(first.config.SaveSettings());
   }
-  test::WriteFileBytes(p.Program() + "templates/web/added.ini", "[display name]\nhostname=\"Added\"\n");
+  test::WriteEngineTemplate(p.Program(), "added",
+                            test::LoopbackEngineTemplate("http://127.0.0.1:9", test::LoopbackTemplateOptions().HostName("Added")));
   {
     TSettingsFixture second(p);
     start(second);

@@ -111,9 +111,9 @@ TEST_F(EngineTest, LoadTemplateCases) {
        "[settings]\nMacros_Price = 3, \"<span class=\"\"p\"\">\", \"</span>\"\nmacrosNote = 1, \"<b>\", \"a note\"\n",
        0, "", "macro=macros_price:3:span[class=p]:/span: macro=macrosnote:1:b::a note host=t"},
       {"a macro without a tag", "[settings]\nmacros1 = 1, \"text\", \"x\"\n", 1, wrongTag, "host=t"},
-      {"display sections; other keys and sections ignored",
-       "[other]\nhostname = A\n[settings]\nhostname = B\nUnknown = 1\n[General]\nHostName = \"Local Test\"\n"
-       "HidePlainTextUrl = TRUE\n[display name]\nDisableDomainRemoval = yes\nhostname = C\n",
+      {"display sections; the engine list's priority",
+       "[General]\nHostName = \"Local Test\"\nHidePlainTextUrl = TRUE\n[display name]\nDisableDomainRemoval = yes\n"
+       "hostname = C\nPriority = 2\n",
        0, "", "host=C flags=hide"},
   };
   for (const auto& c : cases) {
@@ -163,9 +163,9 @@ TEST_F(EngineTest, SecurityTokenFromTheSettingsStore) {
     store.WriteString("Token", "T0K&N");
     store.WriteInteger("Number", 7);
   }
-  const std::string unchanged = "http://h/?k=$Security_Token&t=$SECURITY_token";
+  const std::string unchanged = "http://h/?q=$main_query&k=$Security_Token&t=$SECURITY_token";
   const std::pair<const char*, std::string> cases[] = {
-      {"HKEY_LOCAL_MACHINE, \"SOFTWARE\\Partner\", Token", "http://h/?k=T0K&N&t=T0K&N"},
+      {"HKEY_LOCAL_MACHINE, \"SOFTWARE\\Partner\", Token", "http://h/?q=$main_query&k=T0K&N&t=T0K&N"},
       {"HKEY_LOCAL_MACHINE, \"SOFTWARE\\Partner\", Missing", unchanged},
       {"HKEY_LOCAL_MACHINE, \"SOFTWARE\\Partner\", Number", unchanged},  // not a string
       {"hkey_local_machine, \"SOFTWARE\\Partner\", Token", unchanged},   // root names are exact
@@ -183,8 +183,9 @@ TEST_F(EngineTest, SecurityTokenFromTheSettingsStore) {
 
 // A template that cannot work is told when it is loaded, and no search is
 // sent with it: a query pattern with a "$" name that no placeholder fills, a
-// pattern that is no web address once filled, a bound of the item list or
-// of the item that names no tag.
+// pattern that is no web address once filled, a main query without the
+// query, a bound of the item list or of the item that names no tag, a key
+// that is no key of its section (a damaged key name would lose its setting).
 TEST_F(EngineTest, TemplatesThatCannotWorkAreToldWhenLoaded) {
   const std::string good =
       "[settings]\nMainQuery = \"https://h.example/?q=$main_query&n=$COUNT_URL&a=$Aff_Id\"\n"
@@ -217,6 +218,13 @@ TEST_F(EngineTest, TemplatesThatCannotWorkAreToldWhenLoaded) {
       {"an empty list end", "EndTag = \"\"", {K::EmptyTag, "EndTag", 12, ""}},
       {"an empty item begin", "FirstTag = \"\"", {K::EmptyTag, "FirstTag", 12, ""}},
       {"an item end of no name", "EndItemTag = \"<>\"", {K::EmptyTag, "EndItemTag", 12, ""}},
+      {"a main query without the query", "MainQuery = \"https://h/?q=weather\"", {K::NoQueryPlaceholder, "MainQuery", 12, ""}},
+      {"a damaged key name", "NextQuerY = \"https://h/?q=$next_query\"", {}},  // names are read in any case
+      {"a damaged key name", "NextQuer7 = \"https://h/?q=$next_query\"", {K::UnknownKey, "NextQuer7", 12, "settings"}},
+      {"a line without its \"=\"", "NextQuery \"https://h/?q=$next_query\"",
+       {K::UnknownKey, "NextQueryhttps://h/?q=$next_query", 12, "settings"}},
+      {"a key of another section", "hostname = Local", {K::UnknownKey, "hostname", 12, "settings"}},
+      {"a key in no section of a template", "[Generals]\nhostname = Local", {K::UnknownKey, "hostname", 13, "Generals"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -358,16 +358,23 @@ TEST(WindowAsAPerson, EachFailureSaysWhatHappenedAndKeepsTheEarlierPages) {
 
   const int status = TPerson::Run([&](TPerson& person, TFKestruneMain& window) {
     TKestruneSession& s = window.Session();
+    // The address that failed, named with the template's key that gave it.
+    auto asked = [&](const char* word, bool firstPage) {
+      const std::string url = server.Url("") + "/search?q=" + word + (firstPage ? "&n=20" : "&n=20&start=21&page=1");
+      const std::u16string file = person.OnUi([&] { return s.Run.TemplateFile(); });
+      return u" " + FillPlaceholders(MessageStrings.smEngineAddressAsked,
+                                     {platform::Utf8ToUtf16(url), firstPage ? u"MainQuery" : u"NextQuery", file});
+    };
     const struct {
       const char* word;
       size_t documents;
       std::u16string notice;
     } cases[] = {
-        {"silent", 20, MessageStrings.smEngineTimedOut + early},
-        {"broken", 20, u"The search engine answered with an error (HTTP status 500)." + early},
+        {"silent", 20, MessageStrings.smEngineTimedOut + asked("silent", false) + early},
+        {"broken", 20, u"The search engine answered with an error (HTTP status 500)." + asked("broken", false) + early},
         {"cut", 20, MessageStrings.smEngineAnswerCut + early},
         {"stopped", 20, MessageStrings.smSearchStopped + early},
-        {"failing", 0, u"The search engine answered with an error (HTTP status 500)."},
+        {"failing", 0, u"The search engine answered with an error (HTTP status 500)." + asked("failing", true)},
     };
     bool first = true;
     for (const auto& c : cases) {
