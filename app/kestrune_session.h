@@ -193,10 +193,21 @@ class TKestruneSession : public IOptionsHost {
     // query took off the stop words; emptied when the stop lists are marked
     // again.
     std::unordered_set<int32_t> GeneralStopWordsTakenOff;
-    // The threads that read the documents' text and insert their relations
-    // (1: one pass on the session's thread); the parse and the network come
-    // out the same with any number.
+    // The most threads that read the documents' text and make their
+    // relations (1: one pass on the session's thread); a small text or a
+    // busy machine takes fewer. The parse and the network come out the same
+    // with any number.
     int32_t Threads = DefaultThreads();
+    // The cores no other task wants now; null: platform::IdleCores. Tests
+    // that need the threads whatever the machine does give their own.
+    std::function<int32_t()> IdleCores;
+    // Set while a project opens: the text's parse and the network's build
+    // run on a worker thread while the window answers (IMainView::WaitUntil).
+    // While the worker holds them (Lent) the map and the page are not built;
+    // Stop, set from the run's stop request, ends the build early.
+    bool Opening = false;
+    bool Lent = false;
+    std::atomic<bool> Stop{false};
     static int32_t DefaultThreads() {
       return static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     }
@@ -1017,8 +1028,9 @@ class TKestruneSession : public IOptionsHost {
 
   // The active dictionary files of the list as they are on disk now.
   std::vector<TLoadedDictionaries::TFile> ActiveDictionaryFiles() const;
-  // The digest of every word's flags but the stop-word mark.
-  uint64_t DictionaryFlagsDigest();
+  // The digest of the flags but the stop-word mark of the first `count`
+  // words.
+  uint64_t DictionaryFlagsDigest(int32_t count);
   // The search's part of FeedNetwork: the step's query keys from the query's
   // paragraphs, its words no stop words, kept as StepKeys entry
   // `stepKeysEntry` (none when outside the list).

@@ -70,6 +70,9 @@ void TMapInteraction::LeavePopupState() {
 }
 
 void TMapInteraction::Rebuild() {
+  // While a project's open builds its network aside, the map waits for the
+  // open's own rebuild.
+  if (s_.NetworkBuild.Lent) return;
   s_.ResetPageNumbers();
   // A web index added for a search is dropped, and the network of the
   // history file comes back.
@@ -196,6 +199,7 @@ void TMapInteraction::DrawAndEventMap1SingleSelect(const TNNKey& key, int32_t va
 }
 
 void TMapInteraction::DrawAndEventMap1GroupSelect(int32_t type, bool selected, const TNNKeys& keys) {
+  if (s_.NetworkBuild.Lent) return;  // a resize during an open: the open builds the map
   IControlKeys& steps = s_.ContentMap.Steps();
   if (type == kGroupResized) s_.ContentMap.BuildMap(false);
   if (type == kGroupHover && !selected) {

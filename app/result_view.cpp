@@ -107,6 +107,9 @@ void TResultView::Clear() {
 // ShowResults
 
 void TResultView::ShowResults(int32_t page, int32_t mode) {
+  // While a project's open builds its text and network aside, the page
+  // waits for the open's own.
+  if (s_.NetworkBuild.Lent) return;
   ++PagesShown;
   try {
     // The counters of all documents follow their flags and steps.

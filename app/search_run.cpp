@@ -361,6 +361,17 @@ void TSearchRun::FinishSearch() {
   } else {
     s_.ContentMapReGenerate();
   }
+  EndBusy(remembered);
+
+  // 5. The page of the search's end, unless the map's rebuild showed it.
+  if (SearchJustRan || pageWithMap) {
+    if (!pageWithMap) s_.ShowResults(kEditNone, kPageModeChosen);
+    SearchJustRan = false;
+  }
+  if (s_.MapView) s_.MapView->LeaveState(IMapViewOps::kStateSearch);
+}
+
+void TSearchRun::EndBusy(const std::vector<bool>& remembered) {
   if (s_.View) s_.View->SetProgress(0);
   StopRequested = true;
   if (s_.View) {
@@ -371,7 +382,9 @@ void TSearchRun::FinishSearch() {
   SetEnabled(TMainControl::IBitmapButtonStop, false);
 
   // 3. The remembered states; full refresh only with scopes.
-  for (size_t i = 0; i < kRememberedControls.size(); ++i) SetEnabled(kRememberedControls[i], remembered[i]);
+  for (size_t i = 0; i < kRememberedControls.size() && i < remembered.size(); ++i) {
+    SetEnabled(kRememberedControls[i], remembered[i]);
+  }
   SetEnabled(TMainControl::fullRefresh, s_.Project.Scope.Count() > 0);
   SetEnabled(TMainControl::IBitmapButton6, true);
   SetEnabled(TMainControl::IBitmapButton7, true);
@@ -383,13 +396,6 @@ void TSearchRun::FinishSearch() {
   SetVisible(TMainControl::ibitmap27, false);
   SetEnabled(TMainControl::IBitmapButton4, true);
   SetEnabled(TMainControl::IBitmapButton2, true);
-
-  // 5. The page of the search's end, unless the map's rebuild showed it.
-  if (SearchJustRan || pageWithMap) {
-    if (!pageWithMap) s_.ShowResults(kEditNone, kPageModeChosen);
-    SearchJustRan = false;
-  }
-  if (s_.MapView) s_.MapView->LeaveState(IMapViewOps::kStateSearch);
 }
 
 void TSearchRun::SearchProgress(int32_t percent) {

@@ -153,6 +153,11 @@ class TSearchRun {
   bool SearchRunning() const { return SearchRun.Depth > 0; }
   void ShowSearchBusy();
   void FinishSearch();
+  // The end of FinishSearch that neither rebuilds the map nor shows a page:
+  // the busy signs go, and the controls ShowSearchBusy turned off come back
+  // as `remembered` holds them (in its order; SearchRun.Remembered as it
+  // found them), full refresh with the scopes, Open and Save on.
+  void EndBusy(const std::vector<bool>& remembered);
   // The progress bar's position, 0..100.
   void SearchProgress(int32_t percent);
   // The Stop button: the engine stops (its items found so far stay).

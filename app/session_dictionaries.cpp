@@ -16,6 +16,25 @@ namespace kestrune {
 using platform::Utf16ToUtf8;
 using platform::Utf8ToUtf16;
 
+namespace {
+
+// A file as a load finds it: its size and change time; size -1 when either
+// cannot be read.
+TLoadedDictionaries::TFile FileStamp(std::u16string name, std::u16string_view path) {
+  TLoadedDictionaries::TFile file{std::move(name), -1, 0};
+  std::error_code error;
+  const std::filesystem::path where(Utf16ToUtf8(path));
+  const auto size = std::filesystem::file_size(where, error);
+  if (error) return file;
+  const auto changed = std::filesystem::last_write_time(where, error);
+  if (error) return file;
+  file.Size = static_cast<int64_t>(size);
+  file.Changed = static_cast<int64_t>(changed.time_since_epoch().count());
+  return file;
+}
+
+}  // namespace
+
 std::u16string TKestruneSession::DictionariesFolder() const { return Start.ProgramFolder + u"dictionaries/"; }
 
 std::vector<TLoadedDictionaries::TFile> TKestruneSession::ActiveDictionaryFiles() const {
@@ -23,26 +42,16 @@ std::vector<TLoadedDictionaries::TFile> TKestruneSession::ActiveDictionaryFiles(
   const std::u16string folder = DictionariesFolder();
   for (const TDictionaryEntry& entry : Config.DictionaryList) {
     if (!entry.Active) continue;
-    TLoadedDictionaries::TFile file;
-    file.Name = Utf8ToUtf16(entry.FileName);
-    std::error_code error;
-    const std::filesystem::path path(Utf16ToUtf8(folder + file.Name));
-    file.Size = static_cast<int64_t>(std::filesystem::file_size(path, error));
-    if (error) file.Size = -1;
-    const auto changed = std::filesystem::last_write_time(path, error);
-    if (error) {
-      file.Size = -1;
-    } else {
-      file.Changed = static_cast<int64_t>(changed.time_since_epoch().count());
-    }
-    files.push_back(std::move(file));
+    std::u16string name = Utf8ToUtf16(entry.FileName);
+    const std::u16string path = folder + name;
+    files.push_back(FileStamp(std::move(name), path));
   }
   return files;
 }
 
-uint64_t TKestruneSession::DictionaryFlagsDigest() {
+uint64_t TKestruneSession::DictionaryFlagsDigest(int32_t count) {
   uint64_t digest = 1469598103934665603ull;
-  const int32_t count = WordDictionary.Count();
+  count = std::min(count, WordDictionary.Count());
   for (int32_t i = 0; i < count; ++i) {
     const TWDWord* word = WordDictionary.GetWord(i);
     const uint16_t flags = word ? static_cast<uint16_t>(word->GetFlags() & ~TWDWord::kFlagMark) : 0xFFFF;
@@ -53,8 +62,9 @@ uint64_t TKestruneSession::DictionaryFlagsDigest() {
 
 void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
   // The list already in memory, as its files and a fresh load would give
-  // it (no word added, no flag changed but the stop-word marks), is not read
-  // again: only the marks go, as they go with a fresh load.
+  // it, is not read again: the words added since (by searches, opens, typed
+  // queries) are dropped, and the stop-word marks go as they go with a fresh
+  // load. Flags changed otherwise make it read again.
   std::vector<TLoadedDictionaries::TFile> wanted = ActiveDictionaryFiles();
   if (reloadStopWords) {
     // The stop lists may bring words of their own: they are part of what
@@ -63,24 +73,11 @@ void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
     WideFindFiles(lists, DictionariesFolder(), u"stop*.txt", kFaDirectory, false);
     std::sort(lists.begin(), lists.end());
     wanted.push_back({u"/stop lists", static_cast<int64_t>(lists.size()), 0});
-    for (const std::u16string& list : lists) {
-      TLoadedDictionaries::TFile file{list, -1, 0};
-      std::error_code error;
-      const std::filesystem::path path(Utf16ToUtf8(list));
-      const auto size = std::filesystem::file_size(path, error);
-      if (!error) file.Size = static_cast<int64_t>(size);
-      const auto changed = std::filesystem::last_write_time(path, error);
-      if (error) {
-        file.Size = -1;
-      } else {
-        file.Changed = static_cast<int64_t>(changed.time_since_epoch().count());
-      }
-      wanted.push_back(std::move(file));
-    }
+    for (const std::u16string& list : lists) wanted.push_back(FileStamp(list, list));
   }
-  const bool inMemory = Config.LoadedDictionaries.Valid && Config.LoadedDictionaries.Files == wanted &&
-                        WordDictionary.Count() == Config.LoadedDictionaries.WordCount &&
-                        DictionaryFlagsDigest() == Config.LoadedDictionaries.FlagsDigest;
+  const TLoadedDictionaries& last = Config.LoadedDictionaries;
+  const bool inMemory = last.Valid && last.Files == wanted && WordDictionary.KeptCount() == last.WordCount &&
+                        DictionaryFlagsDigest(last.WordCount) == last.FlagsDigest && WordDictionary.ReturnToKept();
   Config.LoadedDictionaries.Valid = false;
 
   // 1. Everything that the old dictionaries numbered goes: the words, the
@@ -156,10 +153,11 @@ void TKestruneSession::LoadDictionaries(bool reloadStopWords) {
   // A list that loaded whole is remembered (a file that failed is tried
   // again next time).
   if (allRead && std::none_of(wanted.begin(), wanted.end(), [](const auto& f) { return f.Size < 0; })) {
+    WordDictionary.KeepState();
     Config.LoadedDictionaries.Valid = true;
     Config.LoadedDictionaries.Files = wanted;
     Config.LoadedDictionaries.WordCount = WordDictionary.Count();
-    Config.LoadedDictionaries.FlagsDigest = DictionaryFlagsDigest();
+    Config.LoadedDictionaries.FlagsDigest = DictionaryFlagsDigest(Config.LoadedDictionaries.WordCount);
   }
   if (View) View->SetProgress(0);
   SaveHistorySettings();

@@ -1,11 +1,17 @@
 // The merge of a search's results into the project's documents, the network
 // built from all documents, and the hiding of a site's documents.
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "app/kestrune_session.h"
 #include "app/site_of_url.h"
 #include "core/log_file.h"
+#include "platform/cpu_load.h"
 #include "platform/text.h"
 #include "search/page_command_hosts.h"
 
@@ -17,7 +23,69 @@ namespace {
 // results weigh most.
 float PageWeight(int32_t position) { return static_cast<float>(0.9 - position * 0.00001); }
 
+// The threads of a part of a build with `work` to do: at most the build's, one
+// for every `perThread` of the work, and no more than the cores no other task
+// wants now besides this thread's own. A busy machine gets the one pass, as
+// more threads would only wait there for cores.
+int32_t BuildThreads(const TKestruneSession::TNetworkBuild& build, int64_t work, int64_t perThread) {
+  if (build.Threads <= 1) return 1;
+  const int64_t idle = build.IdleCores ? build.IdleCores() : platform::IdleCores();
+  const int64_t threads = std::min<int64_t>({build.Threads, work / perThread, 1 + idle});
+  return static_cast<int32_t>(std::max<int64_t>(threads, 1));
+}
+// Text units and words of the documents a thread is given at least.
+constexpr int64_t kUnitsPerThread = 65536;
+constexpr int64_t kWordsPerThread = 10000;
+// The progress bar while a project opens: the text read, the relations
+// made, then the map.
+constexpr int32_t kProgressParse = 10;
+constexpr int32_t kProgressRelations = 60;
+constexpr int32_t kProgressBuilt = 90;
+
 std::u16string WidenUtf8(std::string_view bytes) { return platform::Utf8ToUtf16(bytes); }
+
+// Runs `work` here, or, while a project opens in a window, on a worker thread
+// while the window answers (IMainView::WaitUntil), as a search waits for its
+// download: the progress bar shows `percent`, the map and the page wait
+// (NetworkBuild.Lent), and Stop reaches the work through the build's stop
+// flag. A failure of the work is raised here.
+void RunAside(TKestruneSession& s, int32_t percent, const std::function<void()>& work) {
+  TKestruneSession::TNetworkBuild& build = s.NetworkBuild;
+  IMainView* view = s.View;
+  if (!build.Opening || !view) {
+    work();
+    return;
+  }
+  s.Run.SearchProgress(percent);
+  struct TLent {
+    bool& Lent;
+    ~TLent() { Lent = false; }
+  } lent{build.Lent};
+  build.Lent = true;
+  std::atomic<bool> done{false};
+  std::exception_ptr failure;
+  std::thread worker;
+  try {
+    worker = std::thread([&] {
+      try {
+        work();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      done.store(true, std::memory_order_release);
+      view->PostToUi([] {});  // wakes the wait
+    });
+  } catch (const std::system_error&) {
+    work();  // no thread to be had: here, as without a window
+    return;
+  }
+  view->WaitUntil([&] {
+    if (s.Run.StopRequested) build.Stop.store(true, std::memory_order_relaxed);
+    return done.load(std::memory_order_acquire);
+  });
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+}
 
 }  // namespace
 
@@ -114,9 +182,11 @@ int32_t TKestruneSession::ParseWithDocuments(std::u16string_view queryText) {
   // not a single paragraph becomes ". ".
   std::u16string text = joined();
   // A large text is read on the build's threads; the same bytes as one pass.
-  TextParsing.SetThreads(NetworkBuild.Threads);
-  TextParsing.ParseWithQuery(text, queryStart, &NetworkBuild.Readings);
-  if (TextParsing.ParsingText().ParagraphCount != expected) {
+  TextParsing.SetThreads(BuildThreads(NetworkBuild, static_cast<int64_t>(text.size()), kUnitsPerThread));
+  TextParsing.SetStopFlag(NetworkBuild.Opening ? &NetworkBuild.Stop : nullptr);
+  RunAside(*this, kProgressParse, [&] {
+    TextParsing.ParseWithQuery(text, queryStart, &NetworkBuild.Readings);
+    if (TextParsing.Stopped() || TextParsing.ParsingText().ParagraphCount == expected) return;
     LogFile.Log("FeedNetwork: " + std::to_string(TextParsing.ParsingText().ParagraphCount) + " paragraphs for " +
                     std::to_string(expected) + " parts; the parts are checked one by one",
                 1);
@@ -126,7 +196,8 @@ int32_t TKestruneSession::ParseWithDocuments(std::u16string_view queryText) {
     }
     text = joined();
     TextParsing.ParseWithQuery(text, queryStart, &NetworkBuild.Readings);
-  }
+  });
+  TextParsing.SetStopFlag(nullptr);
   TextParsing.SetThreads(1);
   return documentCount;
 }
@@ -152,6 +223,8 @@ void TKestruneSession::ParseQueryText(std::u16string_view text, TParsingText& qu
 void TKestruneSession::FeedNetwork(std::u16string_view queryText, TFeedReason reason) {
   const int32_t s = static_cast<int32_t>(Project.StepKeys.size()) - 1;
   const int32_t documentCount = ParseWithDocuments(queryText);
+  // A stopped open is given up: what was built is cleared with it.
+  if (NetworkBuild.Stop.load(std::memory_order_relaxed)) return;
   TParsingText& parse = TextParsing.ParsingText();
   int32_t paragraphs = parse.ParagraphCount;
   std::u16string scopeText;
@@ -180,6 +253,7 @@ void TKestruneSession::FeedNetwork(std::u16string_view queryText, TFeedReason re
       if (again) {
         // The same text makes the same paragraphs.
         ParseWithDocuments(queryText);
+        if (NetworkBuild.Stop.load(std::memory_order_relaxed)) return;
         paragraphs = parse.ParagraphCount;
         copyQuery();
         Entry.wordsToIndex2(query);
@@ -229,7 +303,6 @@ void TKestruneSession::FeedNetwork(std::u16string_view queryText, TFeedReason re
   // words.
   NetworkBuild.QueryWords = QueryKeyWordsLeftOut();
   Entry.UnmarkedWords.clear();
-  IContextMS1.Clear();
   std::vector<TIContextMS::TPageFeed> pages(static_cast<size_t>(documentCount));
   for (int32_t j = 0; j < documentCount; ++j) {
     const TMetaSearchList& document = Project.Documents[static_cast<size_t>(j)];
@@ -242,7 +315,13 @@ void TKestruneSession::FeedNetwork(std::u16string_view queryText, TFeedReason re
     page.Words = DocumentQueryKeys(document);
     page.Weight = PageWeight(document.Position);
   }
-  IContextMS1.AddPages(parse, pages, NetworkBuild.Threads);
+  const int32_t threads = BuildThreads(NetworkBuild, parse.WordCount, kWordsPerThread);
+  RunAside(*this, kProgressRelations, [&] {
+    IContextMS1.Clear();
+    IContextMS1.AddPages(parse, pages, threads, NetworkBuild.Opening ? &NetworkBuild.Stop : nullptr);
+  });
+  if (NetworkBuild.Stop.load(std::memory_order_relaxed)) return;
+  if (NetworkBuild.Opening) Run.SearchProgress(kProgressBuilt);
   for (int32_t k = 0; k < Project.Scope.Count(); ++k) {
     for (int32_t i = 0; i < Project.Scope.GetIncludedCount(k); ++i) IContextMS1.AddWord(Project.Scope.GetIncludedKey(k, i).Id);
     for (int32_t i = 0; i < Project.Scope.GetExcludedCount(k); ++i) IContextMS1.AddWord(Project.Scope.GetExcludedKey(k, i).Id);

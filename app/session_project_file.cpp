@@ -53,6 +53,31 @@ struct TBusyCursor {
   TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
+// The busy window of an open while it lives: as a search's (the controls
+// off, Stop on, the progress bar), the documents' build on a worker, and a
+// fresh stop flag; then the controls as they were, but Undo, Redo and Save
+// off (an opened project has no step to undo and nothing to save).
+struct TOpeningBusy {
+  TKestruneSession& S;
+  explicit TOpeningBusy(TKestruneSession& s) : S(s) {
+    S.NetworkBuild.Stop = false;
+    S.NetworkBuild.Opening = true;
+    S.Run.ShowSearchBusy();
+    if (S.View) S.View->SetVisible(TMainControl::TntLabel1, false);  // it says "Searching"
+  }
+  ~TOpeningBusy() {
+    S.NetworkBuild.Opening = false;
+    S.Run.EndBusy(S.Run.SearchRun.Remembered);
+    if (S.MapView) S.MapView->LeaveState(IMapViewOps::kStateSearch);
+    for (TMainControl control :
+         {TMainControl::IBitmapButtonUndo, TMainControl::IBitmapButtonRedo, TMainControl::IBitmapButton7}) {
+      if (S.View) S.View->SetEnabled(control, false);
+    }
+  }
+  TOpeningBusy(const TOpeningBusy&) = delete;
+  TOpeningBusy& operator=(const TOpeningBusy&) = delete;
+};
+
 // The name of a part of a project file in a damaged file's message.
 const std::u16string& ProjectPartName(int32_t tag) {
   using TPart = std::pair<int32_t, std::u16string TMessageStrings::*>;
@@ -409,7 +434,26 @@ std::u16string TKestruneSession::DocumentsWord() {
 }
 
 bool TKestruneSession::OpenProject(std::u16string_view fileName) {
-  const TProjectOpen result = OpenProjectFile(fileName);
+  // An open is a run, as a search is: one at a time, the window answering
+  // while the documents' text and network are built, Stop and Close ending
+  // it. A stopped open is given up: a new query, told.
+  const auto run = Run.BeginSearchRun("OpenProject");
+  if (!run) return false;
+  TProjectOpen result;
+  {
+    const TOpeningBusy busy(*this);
+    result = OpenProjectFile(fileName);
+  }
+  if (NetworkBuild.Stop.exchange(false)) {
+    LogFile.Log("The project " + Utf16ToUtf8(fileName) + " was not opened: its opening was stopped", 1);
+    if (!Run.Closing && !Run.WindowClosed) {
+      ShowMessageBox(MessageStrings.smProjectOpenStopped + u"\n" + std::u16string(fileName), MessageStrings.smMes,
+                     platform::kMbOk | platform::kMbIconInformation);
+    }
+    ClearProject();
+    IBitmapButtonNewClick();
+    return false;
+  }
   if (result != TProjectOpen::Loaded) {
     LogFile.Log("The project " + Utf16ToUtf8(fileName) + " was not opened", 1);
     if (result == TProjectOpen::Version1) ShowMessageBox(kVersion1Message, u"", platform::kMbOk);
@@ -503,7 +547,9 @@ void TKestruneSession::IBitmapButton6Click() {
 }
 
 void TKestruneSession::OpenManagerProject(std::u16string_view fileName) {
-  if (fileName.empty() || AskBeforeLeavingProject()) return;
+  // Not while a search or another open runs (the project manager's Open is
+  // at hand then).
+  if (fileName.empty() || SearchRunning() || AskBeforeLeavingProject()) return;
   OpenChosenProject(fileName);
 }
 
@@ -521,7 +567,9 @@ void TKestruneSession::OpenChosenProject(std::u16string_view fileName) {
 }
 
 void TKestruneSession::OpenNamedProject(std::u16string_view fileName) {
-  if (fileName.empty() || AskBeforeLeavingProject()) return;
+  // Not while a search or another open runs (the project manager's Open is
+  // at hand then).
+  if (fileName.empty() || SearchRunning() || AskBeforeLeavingProject()) return;
   SetEnabled(TMainControl::IBitmapButton7, false);
   if (OpenProject(fileName)) AddRecentProject(fileName);
   KeepDamagedProject();

@@ -144,9 +144,10 @@ struct TSettingValue {
 };
 
 // What the last load put into the word dictionary: each file with its size
-// and change time, the word count after the load and a digest of the words'
-// flags (the stop-word mark left out). While all of them still hold, the same
-// list is in memory as a fresh load would make it.
+// and change time, the word count after the load (the dictionary's kept
+// state) and a digest of those words' flags (the stop-word mark left out).
+// While all of them still hold, the same list is in memory, with the words
+// added since, as a fresh load would make it.
 struct TLoadedDictionaries {
   struct TFile {
     std::u16string Name;

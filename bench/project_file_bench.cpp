@@ -5,13 +5,16 @@
 // reader of the file stands on. The summary after the run prints the times,
 // the ratio of the open to the plain read, the read's speed and both against
 // their targets (open at most 1 s, the read at least 50 MB/s). Then the
-// session's open of the same documents over the shipped English dictionary:
-// the reset, the read (the dictionaries in memory are not read again: the
-// files read are counted) and the network fed from the documents, against
-// 0.4 s at 10,000 and 2 s at 50,000 documents; its time per document at
-// 10,000 and 50,000 documents against at most 1.5 times the figure of 1,000
-// documents. Last, the parse of the 50,000 documents' feed (as the open feeds
-// the network) in one pass and on 8 threads, and the ratio of their times.
+// session's open of the same documents over the shipped English dictionary,
+// as the window opens a project: the reset, the read (the dictionaries in
+// memory are not read again: the files read are counted), the network fed
+// from the documents on a worker while the view waits, and the final map and
+// page, against 1 s at 50,000 documents; its time per document at 10,000 and
+// 50,000 documents against at most 1.5 times the figure of 1,000 documents.
+// The same opens beside a full CPU load (as many busy processes as cores, and
+// twice as many), against the one thread's time. Last, the parse of the
+// 50,000 documents' feed (as the open feeds the network) in one pass and on 8
+// threads, and the ratio of their times.
 //
 // The documents are real text: titles and 150-character annotations from
 // Debian's fortunes-min, as a search gives them. Every figure is one
@@ -19,6 +22,9 @@
 // per document is judged against the plain read's growth in the same run.
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -27,9 +33,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/project_file.h"
@@ -250,13 +258,45 @@ void PrintSummary(int32_t documents, double& openAtFirstSize, double& plainAtFir
   std::filesystem::remove(std::filesystem::path(platform::Utf16ToUtf8(FileName())));
 }
 
+// Processes that keep cores busy while they live, as other programs do: each
+// spins until it is killed.
+class TBusyProcesses {
+ public:
+  explicit TBusyProcesses(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      const pid_t parent = ::getpid();
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        // Gone with the benchmark, however it ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(0);
+        volatile uint64_t n = 0;
+        for (;;) n = n + 1;
+      }
+      if (pid > 0) pids_.push_back(pid);
+    }
+  }
+  ~TBusyProcesses() {
+    for (const pid_t pid : pids_) ::kill(pid, SIGKILL);
+    for (const pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
+  }
+  TBusyProcesses(const TBusyProcesses&) = delete;
+  TBusyProcesses& operator=(const TBusyProcesses&) = delete;
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
 // The session's open of a project of `documents` documents saved by the
-// session itself (its dictionary list names the shipped English dictionary).
-void PrintSessionOpen(int32_t documents, double& perDocumentAtFirstSize) {
+// session itself (its dictionary list names the shipped English dictionary),
+// as the window opens one: to the final map and page. With `busy` processes
+// keeping cores busy beside it.
+void PrintSessionOpen(int32_t documents, double& perDocumentAtFirstSize, int32_t busy = 0) {
   test::TRecordingMainView view;
   std::string root;
   auto session = bench::MakeEnglishSession(view, root);
   TKestruneSession& s = *session;
+  s.ContentMap.SetMapSize(view.mapWidth, view.mapHeight);
   auto side = MakeProject(documents);
   const int32_t firstWord = 1000;  // words of the English dictionary as keys
   for (TNNKeys& keys : side->project.StepKeys) {
@@ -276,60 +316,73 @@ void PrintSessionOpen(int32_t documents, double& perDocumentAtFirstSize) {
   }
   // More runs for the smaller projects, whose figures the larger ones are
   // held against. Each run is timed whole, wall and CPU: the medians. The
-  // network built by one thread (as before) and by the machine's threads,
-  // side by side; the network files of both are compared byte for byte.
+  // network built by one thread and by up to the machine's threads (as many
+  // as the text's size and the idle cores give), the two taking turns (each
+  // first every other run) so that both meet the same load; the network
+  // files of both are compared byte for byte.
   const int runs = std::clamp(50000 / documents, 5, 21);
+  const int32_t threads = TKestruneSession::TNetworkBuild::DefaultThreads();
   bool loaded = true;
   auto median = [](std::vector<double> v) {
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
     return v[v.size() / 2];
   };
-  auto measure = [&](int32_t threads, double& wall, double& cpu, std::string& network) {
-    s.NetworkBuild.Threads = threads;
-    std::vector<double> walls, cpus;
-    for (int run = 0; run < runs; ++run) {
-      const double c0 = CpuNow();
-      const auto t0 = std::chrono::steady_clock::now();
-      const bool opened = s.OpenProjectFile(file) == TProjectOpen::Loaded;
-      walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-      cpus.push_back((CpuNow() - c0) / 1e6);
-      loaded = opened && s.Project.Documents.size() == static_cast<size_t>(documents) && loaded;
-    }
-    wall = median(walls);
-    cpu = median(cpus);
-    network.clear();
-    const std::string base = root + "network" + std::to_string(threads);
-    if (s.IContextMS1.Save(platform::Utf8ToUtf16(base + ".inn")) != 0) return;
+  auto networkFiles = [&](const std::string& base) {
+    std::string files;
+    if (s.IContextMS1.Save(platform::Utf8ToUtf16(base + ".inn")) != 0) return files;
     for (const char* extension : {".inn", ".anw", ".anf"}) {
       std::ifstream in(base + extension, std::ios::binary);
-      network.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      network += '|';
+      files.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      files += '|';
     }
+    return files;
   };
+  const TBusyProcesses load(busy);
   const int64_t readBefore = s.DictionaryFilesRead();
-  double oneWall = 0, oneCpu = 0, open = 0, cpu = 0;
-  std::string oneNetwork, network;
-  const int32_t threads = TKestruneSession::TNetworkBuild::DefaultThreads();
-  measure(1, oneWall, oneCpu, oneNetwork);
-  measure(threads, open, cpu, network);
-  std::printf("Session open of %d documents of real text (%s): %.1f ms wall, %.1f ms CPU with %d threads; one thread "
-              "%.1f ms wall, %.1f ms CPU (%.2f times); network files %s; dictionary files read during the opens: "
-              "%lld (target <= %s ms: %s)\n",
-              documents, loaded ? "loaded" : "FAILED", open, cpu, threads, oneWall, oneCpu, oneWall / open,
-              network == oneNetwork && !network.empty() ? "identical" : "DIFFER",
-              static_cast<long long>(s.DictionaryFilesRead() - readBefore),
-              documents >= 50000 ? "2000" : documents >= 10000 ? "400" : "-",
-              documents >= 50000 ? Met(open <= 2000) : documents >= 10000 ? Met(open <= 400) : "-");
-  PrintPerDocument("session open", open, documents, perDocumentAtFirstSize);
+  std::vector<double> walls[2], cpus[2];
+  std::string networks[2];
+  int32_t ranges = 0;
+  for (int run = 0; run < runs; ++run) {
+    // Each goes first every other run.
+    for (const int side : {run % 2, 1 - run % 2}) {
+      s.NetworkBuild.Threads = side == 0 ? 1 : threads;
+      const double c0 = CpuNow();
+      const auto t0 = std::chrono::steady_clock::now();
+      const bool opened = s.OpenProject(file);
+      walls[side].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      cpus[side].push_back((CpuNow() - c0) / 1e6);
+      loaded = opened && s.Project.Documents.size() == static_cast<size_t>(documents) && loaded;
+      if (side == 1) ranges = s.TextParsing.RangesRead();
+      if (run == runs - 1) networks[side] = networkFiles(root + "network" + std::to_string(side));
+    }
+  }
+  const double oneWall = median(walls[0]), oneCpu = median(cpus[0]), open = median(walls[1]), cpu = median(cpus[1]);
+  const std::string& oneNetwork = networks[0];
+  const std::string& network = networks[1];
+  const int64_t read = s.DictionaryFilesRead() - readBefore;
+  std::printf("Session open of %d documents of real text to the final map%s (%s): %.1f ms wall, %.1f ms CPU with "
+              "up to %d threads (the text read in %d ranges); one thread %.1f ms wall, %.1f ms CPU (%.2f times); "
+              "network files %s; dictionary files read during the opens: %lld",
+              documents, busy > 0 ? (" beside " + std::to_string(busy) + " busy processes").c_str() : "",
+              loaded ? "loaded" : "FAILED", open, cpu, threads, ranges, oneWall, oneCpu, oneWall / open,
+              network == oneNetwork && !network.empty() ? "identical" : "DIFFER", static_cast<long long>(read));
+  if (busy > 0) {
+    std::printf(" (target: not slower than one thread: %s)\n", Met(open <= 1.05 * oneWall));
+  } else {
+    std::printf(" (target <= %s ms: %s)\n", documents >= 50000 ? "1000" : "-",
+                documents >= 50000 ? Met(open <= 1000) : "-");
+    PrintPerDocument("session open", open, documents, perDocumentAtFirstSize);
+  }
   session.reset();
   std::filesystem::remove_all(root);
 }
 
 // The open that a start with a project makes: a session just created (its
 // dictionaries loaded) opens a project of 1,000 documents whose dictionary
-// list is the one in memory, beside the same open after a word was added to
-// the dictionary (so that the list is read again, as every open did before).
-// Median of 5 sessions each, wall and CPU of the open alone.
+// list is the one in memory; the same after a word was added to the
+// dictionary (dropped again, nothing read), and after a word's flags changed
+// (the list read again, as every open after a search did before). Median of
+// 5 sessions each, wall and CPU of the open alone.
 void PrintFirstOpen() {
   const int32_t documents = kSizes[0];
   std::string file;
@@ -352,36 +405,42 @@ void PrintFirstOpen() {
     session.reset();
     std::filesystem::remove_all(root);
   }
-  auto measure = [&](bool wordAdded, double& wall, double& cpu, int64_t& read) {
+  struct TFigures {
+    double Wall = 0, Cpu = 0;
+    int64_t Read = 0;
+  };
+  auto measure = [&](const std::function<void(TKestruneSession&)>& before) {
     std::vector<double> walls, cpus;
+    TFigures figures;
     for (int run = 0; run < 5; ++run) {
       test::TRecordingMainView view;
       std::string root;
       auto session = bench::MakeEnglishSession(view, root);
-      if (wordAdded) session->WordDictionary.AddWord(u"kestrunebenchword", 0, -1);
-      const int64_t before = session->DictionaryFilesRead();
+      before(*session);
+      const int64_t read = session->DictionaryFilesRead();
       const double c0 = CpuNow();
       const auto t0 = std::chrono::steady_clock::now();
       session->OpenProjectFile(platform::Utf8ToUtf16(file));
       walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
       cpus.push_back((CpuNow() - c0) / 1e6);
-      read = session->DictionaryFilesRead() - before;
+      figures.Read = session->DictionaryFilesRead() - read;
       session.reset();
       std::filesystem::remove_all(root);
     }
     std::sort(walls.begin(), walls.end());
     std::sort(cpus.begin(), cpus.end());
-    wall = walls[2];
-    cpu = cpus[2];
+    figures.Wall = walls[2];
+    figures.Cpu = cpus[2];
+    return figures;
   };
-  double wallIn = 0, cpuIn = 0, wallRead = 0, cpuRead = 0;
-  int64_t readIn = 0, readAgain = 0;
-  measure(false, wallIn, cpuIn, readIn);
-  measure(true, wallRead, cpuRead, readAgain);
+  const TFigures fresh = measure([](TKestruneSession&) {});
+  const TFigures added = measure([](TKestruneSession& s) { s.WordDictionary.AddWord(u"kestrunebenchword", 0, -1); });
+  const TFigures flags = measure([](TKestruneSession& s) { s.WordDictionary.GetWord(0)->SetFlags(4); });
   std::printf("First open after the start, %d documents: %.1f ms wall %.1f ms CPU (%lld dictionary files read); "
-              "with the list read again %.1f ms wall %.1f ms CPU (%lld read): %.1f ms saved\n",
-              documents, wallIn, cpuIn, static_cast<long long>(readIn), wallRead, cpuRead,
-              static_cast<long long>(readAgain), wallRead - wallIn);
+              "after a word was added %.1f ms wall %.1f ms CPU (%lld read); with the list read again (a word's flags "
+              "changed) %.1f ms wall %.1f ms CPU (%lld read)\n",
+              documents, fresh.Wall, fresh.Cpu, static_cast<long long>(fresh.Read), added.Wall, added.Cpu,
+              static_cast<long long>(added.Read), flags.Wall, flags.Cpu, static_cast<long long>(flags.Read));
   std::filesystem::remove(file);
 }
 
@@ -452,6 +511,10 @@ int main(int argc, char** argv) {
   for (const int32_t documents : kSizes) PrintSummary(documents, openAtFirstSize, plainAtFirstSize);
   PrintFirstOpen();
   for (const int32_t documents : kSizes) PrintSessionOpen(documents, sessionAtFirstSize);
+  const auto cores = static_cast<int32_t>(std::max(std::thread::hardware_concurrency(), 1u));
+  for (const int32_t busy : {cores, 2 * cores}) {
+    for (const int32_t documents : {kSizes[1], kSizes[2]}) PrintSessionOpen(documents, sessionAtFirstSize, busy);
+  }
   PrintFeedParse(kSizes[2]);
   benchmark::Shutdown();
   return 0;

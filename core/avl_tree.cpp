@@ -101,6 +101,44 @@ int32_t TIAVLTree::AddUnshared(TValue value) {
   });
 }
 
+bool TIAVLTree::AssignUnshared(const int32_t* values, int32_t count, std::vector<uint64_t>& scratch) {
+  if (Count() != 0 || itemType_ != TItemType::cLongInt || count < 0) return false;
+  if (count == 0) return true;
+  // The signed order as an unsigned one, and the node beside it.
+  scratch.resize(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    const uint64_t key = static_cast<uint32_t>(values[i]) ^ 0x80000000u;
+    scratch[static_cast<size_t>(i)] = key << 32 | static_cast<uint32_t>(i);
+  }
+  std::sort(scratch.begin(), scratch.end());
+  for (size_t i = 1; i < scratch.size(); ++i) {
+    if (scratch[i] >> 32 == scratch[i - 1] >> 32) return false;
+  }
+  if (!nodes_.Reserve(count)) return false;
+  for (int32_t i = 0; i < count; ++i) nodes_[i].Value = static_cast<uint32_t>(values[i]);
+  int32_t height = 0;
+  root_ = LinkBalanced(scratch.data(), 0, count - 1, height);
+  count_.store(count, std::memory_order_relaxed);
+  if (rightEdge_) rightEdge_->Depth = 0;
+  return true;
+}
+
+int32_t TIAVLTree::LinkBalanced(const uint64_t* sorted, int32_t first, int32_t last, int32_t& height) {
+  if (first > last) {
+    height = 0;
+    return -1;
+  }
+  const int32_t middle = first + (last - first) / 2;
+  const auto index = static_cast<int32_t>(sorted[middle] & 0xFFFFFFFFu);
+  int32_t leftHeight = 0, rightHeight = 0;
+  TAVLNode& node = nodes_[index];
+  node.Left = LinkBalanced(sorted, first, middle - 1, leftHeight);
+  node.Right = LinkBalanced(sorted, middle + 1, last, rightHeight);
+  node.Balance = leftHeight > rightHeight ? kLeftHigh : leftHeight < rightHeight ? kRightHigh : kEven;
+  height = std::max(leftHeight, rightHeight) + 1;
+  return index;
+}
+
 void TIAVLTree::Delete(int32_t index) {
   std::lock_guard<std::mutex> guard(lock_);
   if (index < 0 || index >= Count()) return;

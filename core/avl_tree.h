@@ -48,6 +48,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "core/paged_array.h"
 #include "core/stream.h"
@@ -109,6 +110,13 @@ class TIAVLTree {
   // owns and no other thread ever reaches (see Threads above).
   int32_t AddUnshared(TValue value);
   int32_t FindUnshared(TValue value) const;
+  // Fills an empty cLongInt set with `count` distinct values at once: node i
+  // holds values[i], as AddUnshared calls in that order would number them;
+  // the tree is built balanced from the sorted values, so its shape may
+  // differ from theirs. `scratch` is the caller's, reused between calls.
+  // False, with the set left as it was, when the set is not empty or not of
+  // cLongInt, or a value repeats. Unlocked, as AddUnshared.
+  bool AssignUnshared(const int32_t* values, int32_t count, std::vector<uint64_t>& scratch);
   // Removes node `index` (other indexes do nothing); the last node then moves
   // into slot `index`.
   void Delete(int32_t index);
@@ -210,6 +218,9 @@ class TIAVLTree {
   bool RemoveNode(int32_t& link, typename Order::Key key, int32_t target, const Order& order, bool& found);
   template <typename Order>
   int32_t* ParentLink(int32_t node, const Order& order);
+  // Links sorted[first..last] (key << 32 | node) as a balanced subtree; its
+  // root, -1 when empty, and its height.
+  int32_t LinkBalanced(const uint64_t* sorted, int32_t first, int32_t last, int32_t& height);
   bool DetachRightmost(int32_t& link, int32_t& detached);
   bool RepairLeftHigh(int32_t& link);
   bool RepairRightHigh(int32_t& link);

@@ -41,4 +41,9 @@ void TIBinaryData::Release() {
   offset_ = markOffset_;
 }
 
+void TIBinaryData::Rewind(int32_t page, int32_t offset) {
+  page_ = markPage_ = page;
+  offset_ = markOffset_ = offset;
+}
+
 }  // namespace kestrune

@@ -30,6 +30,9 @@ class TIBinaryData {
   void Clear();
   void Mark();
   void Release();
+  // Hands out again everything allocated since the position (PageIndex,
+  // Offset) was read; the mark goes there too.
+  void Rewind(int32_t page, int32_t offset);
 
   int32_t PageIndex() const { return page_; }
   int32_t Offset() const { return offset_; }

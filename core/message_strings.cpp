@@ -160,6 +160,7 @@ constexpr std::array<TKeyMember, TMessageStrings::kKeyCount> kMembers = {{
     KESTRUNE_KEY(smProjectFileMissing),
     KESTRUNE_KEY(smProjectFileUnreadable),
     KESTRUNE_KEY(smProjectFileDamaged),
+    KESTRUNE_KEY(smProjectOpenStopped),
     KESTRUNE_KEY(smProjectDamagedOpened),
     KESTRUNE_KEY(smProjectRecordsRead),
     KESTRUNE_KEY(smProjectPartNotRead),

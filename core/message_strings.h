@@ -261,6 +261,7 @@ struct TMessageStrings {
   std::u16string smProjectFileMissing = u"The file does not exist: it was moved or deleted.";
   std::u16string smProjectFileUnreadable = u"The file cannot be read.";
   std::u16string smProjectFileDamaged = u"The file is not a project, or it is damaged.";
+  std::u16string smProjectOpenStopped = u"The project was not opened: its opening was stopped.";
   // A damaged project opened: the heading, then a line per part it lost
   // ("%S" stands, in order, for the records read, those the part held and
   // the part's name).
@@ -307,7 +308,7 @@ struct TMessageStrings {
   std::u16string smOpenSaveNote = u"Note";
   std::u16string smOpenSaveOldLinks = u"Don't save old links";
 
-  static constexpr int32_t kKeyCount = 176;
+  static constexpr int32_t kKeyCount = 177;
 
   // The member of a key (exact case), or null for a key that is not one.
   std::u16string* Find(std::string_view key);

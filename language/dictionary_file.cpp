@@ -112,6 +112,8 @@ int32_t TIWordDictionary::LoadFromStream(TStream& stream, std::u16string_view fi
 int32_t TIWordDictionary::LoadFromStreamUnlocked(TStream& stream, std::u16string_view fileName) {
   const int32_t oldCount = Count();
   formsStale_ = true;
+  // A file's words take load-table entries that no return undoes.
+  ForgetKept();
   int32_t result = kFileDone;
   // The load-table entry this load made for the file being read, -1 none.
   int32_t created = -1;

@@ -105,6 +105,7 @@ void TITextParsing::Clear() {
 
 int32_t TITextParsing::Parse(const char16_t* text, int32_t length) {
   Clear();
+  stopped_ = false;
   if (dictionary_ == nullptr || text == nullptr || length <= 0) return -1;
   result_.EnsureTables();
   text_ = text;
@@ -137,6 +138,7 @@ int32_t TITextParsing::Parse(const char16_t* text, int32_t length) {
       ++k;
       continue;
     }
+    if (paragraph % 256 == 0 && StopSeen()) break;
     if (!inQuery_ && lines_[k].Start >= queryPosition_) {
       inQuery_ = true;
       queryWord_ = result_.WordCount;
@@ -161,7 +163,7 @@ int32_t TITextParsing::Parse(const char16_t* text, int32_t length) {
   result_.ParagraphCount = paragraph;
   inQuery_ = false;
 
-  WeighWords();
+  if (!StopSeen()) WeighWords();
 
   linesCount_ = static_cast<int32_t>(lineCount);
   lines_.clear();

@@ -38,6 +38,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -199,6 +200,11 @@ class TITextParsing {
   // The ranges the last parse read on threads of their own and here; 1 for
   // one pass.
   int32_t RangesRead() const { return rangesRead_; }
+  // A flag another thread may set to end a parse early (null: none; not
+  // owned). A parse that sees it set stops between paragraphs or ranges and
+  // leaves the paragraphs read so far, unweighed; Stopped() tells it.
+  void SetStopFlag(const std::atomic<bool>* flag) { stopFlag_ = flag; }
+  bool Stopped() const { return stopped_; }
 
   // Takes every published property of `other` (the flags, the parts of
   // speech, the minimum word, the dictionary and the syntax it points to);
@@ -477,6 +483,13 @@ class TITextParsing {
   bool punctuation_ = false;
   TISyntax* syntax_ = nullptr;
   int32_t threads_ = 1;
+  const std::atomic<bool>* stopFlag_ = nullptr;
+  bool stopped_ = false;
+  // True, and stopped_ set, once the stop flag is seen.
+  bool StopSeen() {
+    if (!stopped_ && stopFlag_ && stopFlag_->load(std::memory_order_relaxed)) stopped_ = true;
+    return stopped_;
+  }
   int32_t parallelThreshold_ = kDefaultParallelThreshold;
   int32_t rangesRead_ = 1;
 

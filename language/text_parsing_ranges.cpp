@@ -107,7 +107,7 @@ bool TITextParsing::ParseInRanges(int32_t& paragraphCount) {
   rangeCount_ = ranges;
   int32_t paragraph = 0;
   for (size_t r = 0; r < ranges; ++r) {
-    PlaceRange(r, cuts[r], paragraph);
+    if (!StopSeen()) PlaceRange(r, cuts[r], paragraph);
     // A large text's tables are not kept for the next parse.
     ranges_[r] = std::make_unique<TRangeWork>();
   }

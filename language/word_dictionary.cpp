@@ -103,7 +103,10 @@ std::u16string_view TIWordDictionary::StorableText(std::u16string_view text) {
 
 void TIWordDictionary::SetMorphologyEngine(TIMorphologyEngine* engine) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (engine_ != engine) formsStale_ = true;
+  if (engine_ != engine) {
+    formsStale_ = true;
+    ForgetKept();
+  }
   engine_ = engine;
 }
 
@@ -215,6 +218,7 @@ int32_t TIWordDictionary::LinkNewWord(bool compareDictionaryId) {
         return k;
       }
     }
+    KeepWord(head);
     TWDWord& first = Slot(head);
     word.NextSame = first.NextSame;
     first.NextSame = index;
@@ -281,6 +285,7 @@ void TIWordDictionary::Clear() {
 }
 
 void TIWordDictionary::ClearUnlocked() {
+  ForgetKept();
   const int64_t slots = words_.Capacity();
   for (int64_t i = 0; i < slots; ++i) DropText(words_[i], false);
   if (arena_) arena_->Clear();
@@ -313,6 +318,77 @@ void TIWordDictionary::ClearMarks() {
   for (int32_t i = 0; i < n; ++i) Slot(i).Flags &= static_cast<uint16_t>(~TWDWord::kFlagMark);
 }
 
+void TIWordDictionary::KeepState() {
+  std::lock_guard<std::mutex> guard(lock_);
+  ForgetKept();
+  TKept& k = kept_;
+  k.Valid = true;
+  k.Count = Count();
+  k.NodeCount = nodeCount_;
+  k.TextlessHead = textlessHead_;
+  k.ArenaPage = arena_ ? arena_->PageIndex() : 0;
+  k.ArenaOffset = arena_ ? arena_->Offset() : 0;
+  k.Lexemes = engine_ ? engine_->LexemeCount() : 0;
+  k.Version = version_;
+  k.DictId = dictId_;
+  k.DictAttr = dictAttr_;
+  k.Option2 = option2_;
+  k.Compress = compress_;
+  k.CodePage = codePage_;
+  k.MorphologyFile = morphologyFile_;
+  k.Author = author_;
+  k.Description = description_;
+  for (size_t row = 0; row < charIndex_.size(); ++row) k.Rows[row] = charIndex_[row] != nullptr;
+}
+
+bool TIWordDictionary::ReturnToKept() {
+  std::lock_guard<std::mutex> guard(lock_);
+  TKept& k = kept_;
+  if (!k.Valid) return false;
+  if ((engine_ ? engine_->LexemeCount() : 0) != k.Lexemes) {
+    ForgetKept();
+    return false;
+  }
+  // The links and entries as they were, the latest change undone first.
+  for (auto entry = k.Entries.rbegin(); entry != k.Entries.rend(); ++entry) *entry->first = entry->second;
+  for (auto links = k.Words.rbegin(); links != k.Words.rend(); ++links) {
+    TWDWord& word = Slot(links->Index);
+    word.Left = links->Left;
+    word.Right = links->Right;
+    word.NextSame = links->NextSame;
+    word.Balance = links->Balance;
+  }
+  k.Entries.clear();
+  k.Words.clear();
+  for (size_t row = 0; row < charIndex_.size(); ++row) {
+    if (!k.Rows[row]) charIndex_[row].reset();
+  }
+  // The words added since, and their texts.
+  const int32_t count = Count();
+  for (int32_t i = k.Count; i < count; ++i) {
+    TWDWord& word = Slot(i);
+    // A text-less word or one of a lexeme may stand in the form index.
+    if (!word.Text || word.Group >= 0) formsStale_ = true;
+    DropText(word, false);
+  }
+  if (arena_) arena_->Rewind(k.ArenaPage, k.ArenaOffset);
+  count_.store(static_cast<uint32_t>(k.Count), std::memory_order_release);
+  nodeCount_ = k.NodeCount;
+  textlessHead_ = k.TextlessHead;
+  version_ = k.Version;
+  dictId_ = k.DictId;
+  dictAttr_ = k.DictAttr;
+  option2_ = k.Option2;
+  compress_ = k.Compress;
+  codePage_ = k.CodePage;
+  morphologyFile_ = k.MorphologyFile;
+  author_ = k.Author;
+  description_ = k.Description;
+  ownCount_ = 0;
+  cursor_ = 0;
+  return true;
+}
+
 void TIWordDictionary::MarkWord(std::u16string_view text, int16_t language) {
   std::lock_guard<std::mutex> guard(lock_);
   const int32_t before = Count();
@@ -339,6 +415,7 @@ void TIWordDictionary::SetWordText(TWDWord& word, std::u16string_view text) {
 }
 
 void TIWordDictionary::RebuildIndex() {
+  ForgetKept();
   for (auto& row : charIndex_) row.reset();
   nodes_.Clear();
   nodeCount_ = 1;
@@ -434,6 +511,7 @@ int32_t TIWordDictionary::AvlInsert(int32_t index) {
   const uint64_t key = Slot(index).TextKey;
   int32_t* root = CharEntry(text, true);
   if (*root == -1) {
+    KeepEntry(root);
     *root = index;
     return index;
   }
@@ -452,12 +530,14 @@ int32_t TIWordDictionary::AvlInsert(int32_t index) {
     ++depth;
     const int32_t next = c < 0 ? word.Left : word.Right;
     if (next == -1) {
+      KeepWord(node);
       (c < 0 ? word.Left : word.Right) = index;
       break;
     }
     node = next;
   }
   for (int32_t d = depth - 1; d >= 0; --d) {
+    KeepWord(path[d]);
     TWDWord& word = Slot(path[d]);
     int32_t top = -1;
     if (side[d] == 0) {
@@ -482,8 +562,10 @@ int32_t TIWordDictionary::AvlInsert(int32_t index) {
       top = RotateRightHigh(path[d]);
     }
     if (d == 0) {
+      KeepEntry(root);
       *root = top;
     } else {
+      KeepWord(path[d - 1]);
       TWDWord& parent = Slot(path[d - 1]);
       (side[d - 1] == 0 ? parent.Left : parent.Right) = top;
     }
@@ -495,6 +577,8 @@ int32_t TIWordDictionary::AvlInsert(int32_t index) {
 int32_t TIWordDictionary::RotateLeftHigh(int32_t node) {
   TWDWord& a = Slot(node);
   const int32_t left = a.Left;
+  KeepWord(left);
+  KeepWord(Slot(left).Right);
   TWDWord& b = Slot(left);
   if (b.Balance == 0) {
     a.Left = b.Right;
@@ -517,6 +601,8 @@ int32_t TIWordDictionary::RotateLeftHigh(int32_t node) {
 int32_t TIWordDictionary::RotateRightHigh(int32_t node) {
   TWDWord& a = Slot(node);
   const int32_t right = a.Right;
+  KeepWord(right);
+  KeepWord(Slot(right).Left);
   TWDWord& b = Slot(right);
   if (b.Balance == 2) {
     a.Right = b.Left;
@@ -584,6 +670,8 @@ int32_t TIWordDictionary::TernaryInsert(int32_t index) {
       ++pos;
     }
   }
+  // The one entry that held the index before; the rest are new nodes.
+  KeepEntry(link);
   for (;;) {
     const int32_t key = pos < text.size() ? text[pos] : -1;
     const int32_t node = NewNode(key);

@@ -27,8 +27,8 @@
 //
 // Threads: every operation that touches the index, the form index, the
 // FindFirst cursor, the search scratch or the marks (AddWord, AddWordsFrom,
-// Search, FindFirst/FindNext, MarkWord/ClearMarks, TWDWord::SetText, Clear)
-// holds the dictionary's one lock, so several threads may add and search at
+// Search, FindFirst/FindNext, MarkWord/ClearMarks, TWDWord::SetText, Clear,
+// KeepState/ReturnToKept) holds the dictionary's one lock, so several threads may add and search at
 // once. GetWord and Count take no lock: the page directory never moves and a
 // word is complete before Count counts it. Clear and destruction must not run
 // while other threads read words. A dictionary with a morphology engine is used
@@ -305,6 +305,22 @@ class TIWordDictionary {
   // search.
   bool FormsStale() const { return formsStale_; }
 
+  // ---- the state kept ----
+  // KeepState remembers what the dictionary holds now; ReturnToKept drops
+  // every word added since, with its text, and undoes what adding them
+  // changed of the index and the header values, so that the dictionary is
+  // again what it was, link for link: later look-ups and additions go as
+  // they went from there. Flags, weights and attributes that the words kept
+  // were given since stay as they are. ReturnToKept is false, and changes
+  // nothing, when no state is kept: none was, or the dictionary was cleared,
+  // loaded a file or stream, renamed a word or got another engine since. The
+  // state stays kept after a return. Like Clear, not while other threads
+  // read words.
+  void KeepState();
+  bool ReturnToKept();
+  // The word count of the kept state; -1 when none is kept.
+  int32_t KeptCount() const { return kept_.Valid ? kept_.Count : -1; }
+
   // ---- dictionary files ("DRWS", dictionary_file.cpp) ----
   // Frame: magic "DRWS", CRC-32 of the body (0: LoadFromFile does not check
   // it). Body: the header tag 128, then tag 0x4000 holding one word tag (16,
@@ -486,6 +502,50 @@ class TIWordDictionary {
   bool compounds_ = false;  // a word may end compounds
   TWordVariants compoundTails_;
   std::vector<TWDIndex> formIndex_;
+
+  // The kept state: the counts and header values at KeepState, and the link
+  // fields of the kept words and the index entries (char rows, ternary
+  // nodes) as they were before each change since, in the order of the
+  // changes. Entries point into pages that never move while the state is
+  // kept.
+  struct TKeptLinks {
+    int32_t Index, Left, Right, NextSame;
+    uint8_t Balance;
+  };
+  struct TKept {
+    bool Valid = false;
+    int32_t Count = 0;
+    int32_t NodeCount = 1;
+    int32_t TextlessHead = -1;
+    int32_t ArenaPage = 0;
+    int32_t ArenaOffset = 0;
+    int32_t Lexemes = 0;
+    int32_t Version = 1;
+    int16_t DictId = 0;
+    int16_t DictAttr = 0;
+    bool Option2 = false;
+    bool Compress = false;
+    uint32_t CodePage = 0;
+    std::u16string MorphologyFile, Author, Description;
+    std::array<bool, 256> Rows{};
+    std::vector<TKeptLinks> Words;
+    std::vector<std::pair<int32_t*, int32_t>> Entries;
+  };
+  TKept kept_;
+  // Before a kept word's links or a kept index entry change.
+  void KeepWord(int32_t index) {
+    if (!kept_.Valid || index < 0 || index >= kept_.Count) return;
+    const TWDWord& w = Slot(index);
+    kept_.Words.push_back({index, w.Left, w.Right, w.NextSame, w.Balance});
+  }
+  void KeepEntry(int32_t* entry) {
+    if (kept_.Valid) kept_.Entries.emplace_back(entry, *entry);
+  }
+  void ForgetKept() {
+    kept_.Valid = false;
+    kept_.Words = {};
+    kept_.Entries = {};
+  }
 
   // Search scratch.
   std::vector<int32_t> stemHeads_;

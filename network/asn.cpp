@@ -254,6 +254,21 @@ int32_t TIASN::AddRelationList(const TASNAddress& address, int32_t targetLayer) 
   return element->GetRelationListCount() - 1;
 }
 
+bool TIASN::AddRelationRun(const TASNAddress& address, int32_t targetLayer, const std::vector<int32_t>& targets,
+                           std::vector<float>&& weights, std::vector<uint64_t>& scratch) {
+  if (organizationData_ != TOrganizationData::cAVL || !IsValidLayer(targetLayer)) return false;
+  TASNElement* element = GetElement(address);
+  if (!element || targets.size() != weights.size() || targets.size() > static_cast<size_t>(INT32_MAX)) return false;
+  if (FindRelationList(address, targetLayer) >= 0) return false;
+  TLayerRelations list;
+  list.TargetLayer = static_cast<int8_t>(targetLayer);
+  list.Targets = std::make_unique<TIAVLTree>();
+  if (!list.Targets->AssignUnshared(targets.data(), static_cast<int32_t>(targets.size()), scratch)) return false;
+  list.Weights = std::move(weights);
+  element->relations_.push_back(std::move(list));
+  return true;
+}
+
 TLayerRelations* TIASN::GetRelationListAt(const TASNAddress& address, int32_t list) {
   TASNElement* element = GetElement(address);
   if (!element || list < 0 || list >= element->GetRelationListCount()) return nullptr;

@@ -29,7 +29,8 @@
 // "ASNF", checksum 0 and version 1; the reader also reads the older version-0
 // layout (LoadLegacy). File operations return result codes and never throw.
 //
-// Not thread-safe: the network is used on the user-interface thread only. The
+// Not thread-safe: the network is used on one thread at a time (the
+// context model's build lends it to its threads: AddRelationRun). The
 // element and layer pointers the getters return stay valid until Clear.
 #pragma once
 
@@ -312,6 +313,16 @@ class TIASN {
   // The existing list's index, else a new empty list's; -1 when the address
   // or the target layer is invalid.
   int32_t AddRelationList(const TASNAddress& address, int32_t targetLayer);
+  // Gives an element that has no list toward `targetLayer` that list whole:
+  // relation i to targets[i] (distinct elements of the layer, none the
+  // element itself) with weights[i], as SetRelation calls in that order make
+  // them; the list comes after the element's lists. `scratch` is the
+  // caller's. False, nothing changed, when the address, the layer or the
+  // store (cAVL only) does not allow it, the element has such a list, the
+  // sizes differ or a target repeats. Elements of other sources may be given
+  // their lists from other threads at the same time.
+  bool AddRelationRun(const TASNAddress& address, int32_t targetLayer, const std::vector<int32_t>& targets,
+                      std::vector<float>&& weights, std::vector<uint64_t>& scratch);
   // Removes every relation of the element in both directions and marks it
   // deleted (Anchor -1.0); activation and set membership stay.
   void DeleteElement(const TASNAddress& address);

@@ -43,6 +43,7 @@
 // thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -183,12 +184,16 @@ class TIContextMS {
   };
   // For each document in order, AddFile and then, unless its Title is -1,
   // AddTitleMSPage, AddAnnotateMSPage and AddUrlMSPage. On a network that
-  // holds no relation yet, more than one thread make the same network bit for
-  // bit: the elements are made first, in the order the calls make them; then
-  // each thread walks every relation in that order and inserts the ones whose
-  // source element is its own. Both directions of a relation hold one weight,
-  // so each side grows its own copy as the other does.
-  void AddPages(const TParsingText& parsingText, const std::vector<TPageFeed>& documents, int32_t threads);
+  // holds no relation yet, the same network comes bit for bit from a batch
+  // on `threads` threads: the elements are made first, in the order the
+  // calls make them; then every relation event is sorted to its source
+  // element in the calls' order and each element's lists are made whole, by
+  // one thread each. Both directions of a relation hold one weight, so each
+  // side grows its own copy as the other does. A `stop` flag (may be null)
+  // that another thread sets ends the work early, leaving part of the
+  // documents or relations out.
+  void AddPages(const TParsingText& parsingText, const std::vector<TPageFeed>& documents, int32_t threads,
+                const std::atomic<bool>* stop = nullptr);
 
   // ---- look-ups ----
   // The word element of a word id; -1 when the id is not registered.
@@ -292,9 +297,10 @@ class TIContextMS {
   int32_t BuildingPage(int32_t indexFile);
   void AddParagraphRelations(const TParsingText& parsingText, int32_t paragraph, int32_t indexFile,
                              float pageWeight);
-  // AddPages with its elements made first and its relations inserted by
-  // `threads` threads.
-  void AddPagesInParallel(const TParsingText& parsingText, const std::vector<TPageFeed>& documents, int32_t threads);
+  // AddPages with its elements made first and its relations made in one
+  // batch on `threads` threads.
+  void AddPagesInBatch(const TParsingText& parsingText, const std::vector<TPageFeed>& documents, int32_t threads,
+                       const std::atomic<bool>* stop);
   // True when no word or page element holds a relation.
   bool HoldsNoRelation() const;
   int32_t CountingKeyWords(const TNNKeys& keyWords);

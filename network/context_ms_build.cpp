@@ -5,7 +5,9 @@
 // precision and rounded once, the rest in single precision, in the order
 // written here.
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <memory>
 #include <thread>
 #include <unordered_map>
 
@@ -70,15 +72,195 @@ struct TRelationRun {
   bool Listed = false;
 };
 
-// The relation From -> To takes a sentence's weight: made with it, or grown
-// from its own weight; Grow gives the new weight of an old one.
-template <typename Grow>
-void GrowRelation(TIASN& network, const TASNAddress& from, const TASNAddress& to, float weight, Grow grow) {
-  TRelationPosition position;
-  if (!network.FindOrSetRelation(from, to, position, weight)) return;
-  TASNElement* element = network.GetElement(from);
-  element->SetRelationWeight(position, grow(element->GetRelationWeight(position)));
+// One relation event of a source element in a batch: its target element,
+// with kToPage when the target is a page and kSetWeight when the weight is
+// set (a listed word's page weight) rather than grown.
+struct TRelationEvent {
+  uint32_t Target;
+  float Weight;
+};
+constexpr uint32_t kToPage = 0x80000000u;
+constexpr uint32_t kSetWeight = 0x40000000u;
+constexpr uint32_t kTargetMask = 0x3FFFFFFFu;
+
+bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+// Runs work(part) for every part 0..threads-1, part 0 on the calling thread,
+// and rethrows the first failure once all have ended.
+template <typename Work>
+void RunParts(int32_t threads, Work&& work) {
+  std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
+  auto guarded = [&](int32_t part) {
+    try {
+      work(part);
+    } catch (...) {
+      failures[static_cast<size_t>(part)] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    workers.reserve(static_cast<size_t>(threads) - 1);
+    for (int32_t part = 1; part < threads; ++part) workers.emplace_back(guarded, part);
+    guarded(0);
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
 }
+
+// The relations of AddPages on a network that holds none yet, inserted in
+// one batch: every relation event (both directions of each relation the
+// one-by-one calls make or grow) is sorted to its source element, in the
+// order of those calls, by counting; then each source element's lists are
+// made whole at once, each relation's weight grown through its events in
+// order, its nodes numbered in the order of their first events. So every
+// list holds what the calls would give it, node for node and bit for bit;
+// only the shape of its tree may differ. The sources are dealt to the threads
+// in blocks, so each list is made by one thread.
+class TRelationBatch {
+ public:
+  TRelationBatch(TIASN& network, const std::vector<int32_t>& elements, const std::vector<TRelationRun>& runs,
+                 std::vector<float> anchors, int32_t pages, int32_t window, float base)
+      : network_(network), elements_(elements), runs_(runs), anchors_(std::move(anchors)),
+        words_(static_cast<int32_t>(anchors_.size())), pages_(pages), window_(window), base_(base) {}
+
+  void Insert(int32_t threads, const std::atomic<bool>* stop) {
+    const int32_t sources = words_ + pages_;
+    auto mine = [threads](int32_t source, int32_t part) { return source / kBlock % threads == part; };
+    // 1. How many events each source takes, then where they go.
+    std::vector<int64_t> starts(static_cast<size_t>(sources) + 1, 0);
+    RunParts(threads, [&](int32_t part) {
+      Walk([&](int32_t source, TRelationEvent) {
+        if (mine(source, part)) ++starts[static_cast<size_t>(source) + 1];
+      });
+    });
+    for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    if (Stopped(stop)) return;
+    // 2. The events, each source's in order.
+    events_.reset(new TRelationEvent[static_cast<size_t>(starts.back())]);
+    std::vector<int64_t> next(starts.begin(), starts.end() - 1);
+    RunParts(threads, [&](int32_t part) {
+      Walk([&](int32_t source, TRelationEvent event) {
+        if (mine(source, part)) events_[static_cast<size_t>(next[static_cast<size_t>(source)]++)] = event;
+      });
+    });
+    // 3. The lists.
+    if (Stopped(stop)) return;
+    RunParts(threads, [&](int32_t part) {
+      TListMaker maker(*this);
+      for (int32_t source = 0; source < sources; ++source) {
+        if (mine(source, part)) maker.Make(source, starts[static_cast<size_t>(source)], starts[static_cast<size_t>(source) + 1]);
+      }
+    });
+  }
+
+ private:
+  // Sources dealt to a thread at a time: neighbouring counters stay with one
+  // thread.
+  static constexpr int32_t kBlock = 16;
+
+  // Every relation event, in the order of the one-by-one calls: emit(source,
+  // event), the source a word element or words_ + a page element.
+  template <typename Emit>
+  void Walk(Emit&& emit) const {
+    for (const TRelationRun& run : runs_) {
+      const auto page = static_cast<uint32_t>(run.Page);
+      const int32_t pageSource = words_ + run.Page;
+      if (run.Listed) {
+        emit(run.Begin, TRelationEvent{kToPage | kSetWeight | page, run.Weight});
+        emit(pageSource, TRelationEvent{kSetWeight | static_cast<uint32_t>(run.Begin), run.Weight});
+        continue;
+      }
+      for (int32_t p = run.Begin; p < run.End; ++p) {
+        const int32_t from = elements_[static_cast<size_t>(p)];
+        if (from < 0) continue;
+        const float fromAnchor = anchors_[static_cast<size_t>(from)];
+        if (fromAnchor == -1.0f) continue;
+        for (int32_t q = p - 1; q >= run.Begin; --q) {
+          const int32_t d = p - q;
+          if (d > window_) break;
+          const int32_t to = elements_[static_cast<size_t>(q)];
+          if (to < 0 || to == from) continue;
+          const float toAnchor = anchors_[static_cast<size_t>(to)];
+          if (toAnchor == -1.0f || toAnchor == 0.0f || fromAnchor == 0.0f) continue;
+          const float ratio = base_ / static_cast<float>(d);
+          const float weight = ratio * ratio;
+          emit(from, TRelationEvent{static_cast<uint32_t>(to), weight});
+          emit(to, TRelationEvent{static_cast<uint32_t>(from), weight});
+        }
+        emit(from, TRelationEvent{kToPage | page, run.Weight});
+        emit(pageSource, TRelationEvent{static_cast<uint32_t>(from), run.Weight});
+      }
+    }
+  }
+
+  // One thread's maker of lists, with its scratch: per target element, the
+  // last source that met it (plus one) and its node there.
+  class TListMaker {
+   public:
+    explicit TListMaker(TRelationBatch& batch)
+        : batch_(batch), slots_{std::vector<TSlot>(static_cast<size_t>(batch.words_)),
+                                std::vector<TSlot>(static_cast<size_t>(batch.pages_))} {}
+
+    void Make(int32_t source, int64_t first, int64_t end) {
+      const bool fromWord = source < batch_.words_;
+      const auto stamp = static_cast<uint32_t>(source) + 1;
+      int32_t order[2] = {-1, -1};  // the target layers in the order of their lists
+      int32_t lists = 0;
+      for (int64_t e = first; e < end; ++e) {
+        const TRelationEvent& event = batch_.events_[static_cast<size_t>(e)];
+        const int32_t layer = (event.Target & kToPage) != 0 ? TIContextMS::kPageLayer : TIContextMS::kWordLayer;
+        const auto target = static_cast<int32_t>(event.Target & kTargetMask);
+        TSlot& slot = slots_[layer][static_cast<size_t>(target)];
+        std::vector<float>& weights = weights_[layer];
+        if (slot.Stamp != stamp) {
+          if (targets_[layer].empty()) order[lists++] = layer;
+          slot = TSlot{stamp, static_cast<int32_t>(targets_[layer].size())};
+          targets_[layer].push_back(target);
+          weights.push_back(event.Weight);
+          continue;
+        }
+        float& weight = weights[static_cast<size_t>(slot.Node)];
+        if ((event.Target & kSetWeight) != 0) {
+          weight = event.Weight;
+        } else if (fromWord && layer == TIContextMS::kWordLayer) {
+          weight = GrownWordWeight(weight, event.Weight);
+        } else {
+          weight = GrownPageWeight(weight, event.Weight);
+        }
+      }
+      const TASNAddress address = fromWord ? TASNAddress{TIContextMS::kWordLayer, source}
+                                           : TASNAddress{TIContextMS::kPageLayer, source - batch_.words_};
+      for (int32_t i = 0; i < lists; ++i) {
+        const int32_t layer = order[i];
+        batch_.network_.AddRelationRun(address, layer, targets_[layer], std::move(weights_[layer]), scratch_);
+        targets_[layer].clear();
+        weights_[layer] = {};
+      }
+    }
+
+   private:
+    struct TSlot {
+      uint32_t Stamp = 0;
+      int32_t Node = 0;
+    };
+    TRelationBatch& batch_;
+    std::vector<TSlot> slots_[2];
+    std::vector<int32_t> targets_[2];
+    std::vector<float> weights_[2];
+    std::vector<uint64_t> scratch_;
+  };
+
+  TIASN& network_;
+  const std::vector<int32_t>& elements_;
+  const std::vector<TRelationRun>& runs_;
+  const std::vector<float> anchors_;
+  const int32_t words_;
+  const int32_t pages_;
+  const int32_t window_;
+  const float base_;
+  std::unique_ptr<TRelationEvent[]> events_;
+};
 
 }  // namespace
 
@@ -239,13 +421,14 @@ bool TIContextMS::HoldsNoRelation() const {
 }
 
 void TIContextMS::AddPages(const TParsingText& parsingText, const std::vector<TPageFeed>& documents,
-                           int32_t threads) {
-  if (threads > 1 && network_->OrganizationData() == TOrganizationData::cAVL && HoldsNoRelation()) {
-    AddPagesInParallel(parsingText, documents, threads);
+                           int32_t threads, const std::atomic<bool>* stop) {
+  if (network_->OrganizationData() == TOrganizationData::cAVL && HoldsNoRelation()) {
+    AddPagesInBatch(parsingText, documents, std::max(threads, 1), stop);
     return;
   }
   const TNNKeys none;
   for (const TPageFeed& document : documents) {
+    if (Stopped(stop)) return;
     AddFile(document.File);
     if (document.Title < 0) continue;
     AddTitleMSPage(parsingText, document.Title, document.File);
@@ -255,8 +438,8 @@ void TIContextMS::AddPages(const TParsingText& parsingText, const std::vector<TP
   }
 }
 
-void TIContextMS::AddPagesInParallel(const TParsingText& parsingText, const std::vector<TPageFeed>& documents,
-                                     int32_t threads) {
+void TIContextMS::AddPagesInBatch(const TParsingText& parsingText, const std::vector<TPageFeed>& documents,
+                                  int32_t threads, const std::atomic<bool>* stop) {
   Trace("TIContextMS.AddPages (" + IntText(static_cast<int64_t>(documents.size())) + " documents, " +
         IntText(threads) + " threads)");
   // 1. The pages and word elements, made in the order AddFile and the
@@ -324,72 +507,14 @@ void TIContextMS::AddPagesInParallel(const TParsingText& parsingText, const std:
     }
   }
 
-  // 2. The relations: each thread walks them all and inserts those whose
-  // source is its own element, word or page. Every relation is made in both
-  // directions with one weight and grown the same way on both sides, so
-  // each side's copy of the old weight is the other's.
+  // 2. The relations, in one batch.
+  if (Stopped(stop)) return;
   std::vector<float> anchors(static_cast<size_t>(WordElementCount()));
   for (size_t e = 0; e < anchors.size(); ++e) anchors[e] = Anchor(kWordLayer, static_cast<int32_t>(e));
-  auto work = [&](int32_t part) {
-    auto mine = [part, threads](int32_t element) { return element % threads == part; };
-    TIASN& network = *network_;
-    TRelationPosition position;
-    for (const TRelationRun& run : runs) {
-      const TASNAddress pageAddress{kPageLayer, run.Page};
-      const bool pageMine = mine(run.Page);
-      if (run.Listed) {
-        const TASNAddress wordAddress{kWordLayer, run.Begin};
-        if (mine(run.Begin)) network.SetRelation(wordAddress, pageAddress, position, run.Weight);
-        if (pageMine) network.SetRelation(pageAddress, wordAddress, position, run.Weight);
-        continue;
-      }
-      const float pageWeight = run.Weight;
-      auto growPage = [pageWeight](float old) { return GrownPageWeight(old, pageWeight); };
-      for (int32_t p = run.Begin; p < run.End; ++p) {
-        const int32_t from = elements[static_cast<size_t>(p)];
-        if (from < 0) continue;
-        const float fromAnchor = anchors[static_cast<size_t>(from)];
-        if (fromAnchor == -1.0f) continue;
-        const TASNAddress fromAddress{kWordLayer, from};
-        const bool fromMine = mine(from);
-        for (int32_t q = p - 1; q >= run.Begin; --q) {
-          const int32_t d = p - q;
-          if (d > coWindow_) break;
-          const int32_t to = elements[static_cast<size_t>(q)];
-          if (to < 0 || to == from) continue;
-          const float toAnchor = anchors[static_cast<size_t>(to)];
-          if (toAnchor == -1.0f || toAnchor == 0.0f || fromAnchor == 0.0f) continue;
-          const bool toMine = mine(to);
-          if (!fromMine && !toMine) continue;
-          const float ratio = coBase_ / static_cast<float>(d);
-          const float weight = ratio * ratio;
-          auto grow = [weight](float old) { return GrownWordWeight(old, weight); };
-          const TASNAddress toAddress{kWordLayer, to};
-          if (fromMine) GrowRelation(network, fromAddress, toAddress, weight, grow);
-          if (toMine) GrowRelation(network, toAddress, fromAddress, weight, grow);
-        }
-        if (fromMine) GrowRelation(network, fromAddress, pageAddress, pageWeight, growPage);
-        if (pageMine) GrowRelation(network, pageAddress, fromAddress, pageWeight, growPage);
-      }
-    }
-  };
-  std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
-  auto guarded = [&](int32_t part) {
-    try {
-      work(part);
-    } catch (...) {
-      failures[static_cast<size_t>(part)] = std::current_exception();
-    }
-  };
-  {
-    std::vector<std::jthread> workers;
-    workers.reserve(static_cast<size_t>(threads) - 1);
-    for (int32_t part = 1; part < threads; ++part) workers.emplace_back(guarded, part);
-    guarded(0);
-  }
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  const TASNLayer* pageLayer = network_->GetLayer(kPageLayer);
+  TRelationBatch batch(*network_, elements, runs, std::move(anchors), pageLayer ? pageLayer->GetCount() : 0,
+                       coWindow_, coBase_);
+  batch.Insert(threads, stop);
   Trace("TIContextMS.AddPages end");
 }
 

@@ -59,7 +59,7 @@ TEST(MessageLoader, ShippedEnglishFileAndTheBuiltInTexts) {
     EXPECT_FALSE(builtIn.Find(key)->empty() || !members.insert(builtIn.Find(key)).second) << key;
   }
 
-  // [Messages] names 164 keys once each; the English texts equal the built-in
+  // [Messages] names 165 keys once each; the English texts equal the built-in
   // ones except where the built-in text is an older wording.
   std::multiset<std::string> keys;
   TMemoryStream lines(text.data(), text.size());
@@ -69,7 +69,7 @@ TEST(MessageLoader, ShippedEnglishFileAndTheBuiltInTexts) {
         if (section == "Messages") static_cast<std::multiset<std::string>*>(data)->insert(std::string(key));
       },
       &keys, &lines);
-  EXPECT_EQ(keys.size(), 164u);
+  EXPECT_EQ(keys.size(), 165u);
   for (const std::string& key : keys) EXPECT_TRUE(builtIn.Find(key) && keys.count(key) == 1) << key;
   const std::set<std::string> differing = {
       "smMail2", "smTemplate", "smUnderconstruction", "smProgramCorrupted", "smProgramCorrupt",

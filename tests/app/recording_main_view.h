@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,16 +111,24 @@ class TRecordingMainView : public IMainView {
     optionsFromEngineBox = fromEngineBox;
     return platform::kIdCancel;
   }
-  void PostToUi(std::function<void()> call) override { queued.push_back(std::move(call)); }
+  // Any thread may post (a project's open posts from its worker).
+  void PostToUi(std::function<void()> call) override {
+    const std::lock_guard lock(queueMutex);
+    queued.push_back(std::move(call));
+  }
   void WaitUntil(const std::function<bool()>& done) override {
     while (!done() && RunQueued()) {
     }
   }
   // Runs one queued call; false when none was queued.
   bool RunQueued() {
-    if (queued.empty()) return false;
-    auto call = std::move(queued.front());
-    queued.pop_front();
+    std::function<void()> call;
+    {
+      const std::lock_guard lock(queueMutex);
+      if (queued.empty()) return false;
+      call = std::move(queued.front());
+      queued.pop_front();
+    }
     call();
     return true;
   }
@@ -173,6 +182,7 @@ class TRecordingMainView : public IMainView {
   std::vector<std::u16string> noDictionaryTexts;
   bool optionsFromEngineBox = false;
   std::deque<std::function<void()>> queued;
+  std::mutex queueMutex;
 };
 
 class TRecordingMapView : public IMapViewOps {

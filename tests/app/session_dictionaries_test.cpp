@@ -85,9 +85,6 @@ TEST(SessionDictionaries, LoadInListOrderWithStopWords) {
   EXPECT_FALSE(s.WordDictionary.OnProgressChange);
 }
 
-// A dictionary file the start cannot read is told once, with why, and stays
-// switched on in the settings (as it was), so that the repaired file is used
-// again at the next start.
 // The list already in memory, as a fresh load would make it, is not read
 // again; whatever makes memory differ from a fresh load reads it again.
 TEST(SessionDictionaries, TheSameListIsReadOncePerChangeOfIt) {
@@ -98,46 +95,63 @@ TEST(SessionDictionaries, TheSameListIsReadOncePerChangeOfIt) {
   const std::string ids = Ids(s, {u"apple", u"bank", u"berry"});
   const int32_t words = s.WordDictionary.Count();
 
-  // A project saved and opened: its list is the one in memory.
+  // A project saved and opened: its list is the one in memory, and what
+  // the open's parse added goes again.
   const std::u16string file = f.program.Dir().WFile("p.kqp");
   ASSERT_EQ(s.SaveProjectFile(file, false, u""), 0);
   ASSERT_EQ(s.OpenProjectFile(file), TProjectOpen::Loaded);
   EXPECT_EQ(s.DictionaryFilesRead(), atStart);
   EXPECT_EQ(Ids(s, {u"apple", u"bank", u"berry"}), ids);
   EXPECT_EQ(Marked(s), 2);
-  // (The open's parse may have added words: then the list is read again.)
   s.LoadDictionaries(true);
   EXPECT_EQ(s.WordDictionary.Count(), words);
-  const int64_t afterOpen = s.DictionaryFilesRead();
-  s.LoadDictionaries(true);
-  EXPECT_EQ(s.DictionaryFilesRead(), afterOpen);
+  EXPECT_EQ(s.DictionaryFilesRead(), atStart);
 
+  const std::string a = f.program.Program() + "dictionaries/a.dws";
   const struct {
     const char* what;
     std::function<void()> change;
+    int32_t filesRead;  // by the load after the change
   } changes[] = {
-      {"a word added", [&] { s.WordDictionary.AddWord(u"zebra", 0, -1); }},
-      {"a word's flags", [&] { s.WordDictionary.GetWord(0)->SetFlags(4); }},
+      {"a word added", [&] { s.WordDictionary.AddWord(u"zebra", 0, -1); }, 0},
+      {"a word's flags", [&] { s.WordDictionary.GetWord(0)->SetFlags(4); }, 2},
       {"a file rewritten",
        [&] {
          test::WriteDictionary(f.program.Program() + "dictionaries/b.dws", 25, u"B", {{u"berry", 3}, {u"cherry", 3}});
-       }},
-      {"the list's order", [&] { std::swap(s.Config.DictionaryList[0], s.Config.DictionaryList[1]); }},
+       },
+       2},
+      {"the list's order", [&] { std::swap(s.Config.DictionaryList[0], s.Config.DictionaryList[1]); }, 2},
+      // A file that failed to load is read again, though it looks as it did
+      // then.
+      {"a file that failed",
+       [&] {
+         const std::string good = test::ReadFileBytes(a);
+         std::string damaged = good;
+         damaged[damaged.size() - 3] ^= 0x40;
+         test::WriteFileBytes(a, damaged);
+         const auto stamp = std::filesystem::last_write_time(a);
+         s.LoadDictionaries(true);
+         ASSERT_EQ(Ids(s, {u"apple"}), "-");
+         test::WriteFileBytes(a, good);
+         std::filesystem::last_write_time(a, stamp);
+       },
+       2},
   };
-  int64_t read = s.DictionaryFilesRead();
   for (const auto& c : changes) {
     SCOPED_TRACE(c.what);
     c.change();
+    const int64_t read = s.DictionaryFilesRead();
     s.LoadDictionaries(true);
-    EXPECT_EQ(s.DictionaryFilesRead(), read + 2);
-    read = s.DictionaryFilesRead();
+    EXPECT_EQ(s.DictionaryFilesRead(), read + c.filesRead);
     EXPECT_EQ(Ids(s, {u"zebra"}), "-");
+    EXPECT_NE(Ids(s, {u"apple"}), "-");
     EXPECT_EQ(s.WordDictionary.GetWord(0)->GetFlags() & ~1, 0);
     EXPECT_EQ(Marked(s), 2);
     // And then it is in memory again.
     s.LoadDictionaries(true);
-    EXPECT_EQ(s.DictionaryFilesRead(), read);
+    EXPECT_EQ(s.DictionaryFilesRead(), read + c.filesRead);
   }
+  const int64_t read = s.DictionaryFilesRead();
   // A user's stop word goes as with a fresh load.
   s.WordDictionary.MarkWord(u"apple");
   EXPECT_EQ(Marked(s), 3);
@@ -150,6 +164,9 @@ TEST(SessionDictionaries, TheSameListIsReadOncePerChangeOfIt) {
   EXPECT_EQ(Marked(s), 0);
 }
 
+// A dictionary file the start cannot read is told once, with why, and stays
+// switched on in the settings (as it was), so that the repaired file is used
+// again at the next start.
 TEST(SessionDictionaries, ADamagedDictionaryIsToldAndStaysOnUntilRepaired) {
   const std::u16string& checksum = MessageStrings.smDictionaryChecksum;
   const std::u16string& damaged = MessageStrings.smDictionaryDamaged;

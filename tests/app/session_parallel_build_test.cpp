@@ -26,6 +26,7 @@ using test::TManualEngine;
 // What an open shows and keeps, as bytes, part by part.
 struct TOpened {
   std::string network, forms, words, map, page, project;
+  int32_t ranges = 0;  // the ranges the documents' text was read in
 };
 
 std::string FloatBits(float value) {
@@ -35,16 +36,18 @@ std::string FloatBits(float value) {
 }
 
 // The project of the file opened in a fresh session whose network is built
-// by `threads` threads.
-TOpened OpenWith(const std::u16string& file, int32_t threads) {
+// by at most `threads` threads, with `idle` cores no other task wants.
+TOpened OpenWith(const std::u16string& file, int32_t threads, int32_t idle = 8) {
   TOpened opened;
   test::TLoopbackSearch t(std::chrono::milliseconds(0), test::CopyShippedDictionaries);
   EXPECT_TRUE(t.created);
   TKestruneSession& s = *t.session;
   s.Config.Settings.askforsave = false;
   s.NetworkBuild.Threads = threads;
+  s.NetworkBuild.IdleCores = [idle] { return idle; };
   const int32_t wordsBefore = s.WordDictionary.Count();
   EXPECT_TRUE(s.OpenProject(file));
+  opened.ranges = s.TextParsing.RangesRead();
   t.view.RunPosted();
 
   EXPECT_EQ(s.IContextMS1.Save(t.program.Dir().WFile("network.inn")), 0);
@@ -86,6 +89,7 @@ TEST_F(SessionParallelBuild, AProjectOpensTheSameWithAnyNumberOfThreads) {
   struct Case {
     const char* name;
     std::function<void(test::TLoopbackSearch&, TManualEngine&)> make;
+    bool large;  // read in ranges when cores are free
   } cases[] = {
       {"two English searches and a map click",
        [](test::TLoopbackSearch& t, TManualEngine& engine) {
@@ -100,12 +104,14 @@ TEST_F(SessionParallelBuild, AProjectOpensTheSameWithAnyNumberOfThreads) {
          }
          engine.Match("en", {u"upload"});
          t.Search(u"upload");
-       }},
+       },
+       false},
       {"a Russian search",
        [](test::TLoopbackSearch& t, TManualEngine& engine) {
          engine.Match("ru", {u"пакет"});
          t.Search(u"пакет");
-       }},
+       },
+       false},
       {"every English paragraph a document of one search",
        [](test::TLoopbackSearch& t, TManualEngine& engine) {
          engine.Match("en", {u"debian"});
@@ -125,7 +131,8 @@ TEST_F(SessionParallelBuild, AProjectOpensTheSameWithAnyNumberOfThreads) {
            s.Project.Documents.push_back(document);
          }
          ASSERT_GT(s.Project.Documents.size(), 1000u);
-       }},
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,9 +154,15 @@ TEST_F(SessionParallelBuild, AProjectOpensTheSameWithAnyNumberOfThreads) {
     EXPECT_GT(one.network.size(), 1000u);
     EXPECT_FALSE(one.map.empty());
     EXPECT_NE(one.page.find(' '), std::string::npos) << "the page lists no document";
-    for (const int32_t threads : {3, 8}) {
-      SCOPED_TRACE(threads);
-      const TOpened many = OpenWith(file, threads);
+    // 8 threads and no core free: the one pass.
+    for (const auto& [threads, idle] : {std::pair{3, 8}, std::pair{8, 8}, std::pair{8, 0}}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, idle cores " + std::to_string(idle));
+      const TOpened many = OpenWith(file, threads, idle);
+      if (idle == 0 || !c.large) {
+        EXPECT_EQ(many.ranges, 1);
+      } else {
+        EXPECT_GT(many.ranges, 1);
+      }
       EXPECT_TRUE(many.network == one.network) << "the network files differ";
       EXPECT_TRUE(many.forms == one.forms) << "the word forms differ";
       EXPECT_EQ(many.words, one.words);

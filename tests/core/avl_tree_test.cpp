@@ -194,6 +194,36 @@ TEST(AVLTree, AddKeepsUniqueValuesAndInsertionIndexes) {
   CheckIntTree(tree);
 }
 
+// A set filled at once numbers its values as adds in that order would, is a
+// balanced tree that finds them all, and goes on with adds and deletes; it is
+// refused when not empty, not of integers, or given a value twice.
+TEST(AVLTree, AssignUnshared_NumbersAsAddsAndStaysABalancedTree) {
+  std::vector<uint64_t> scratch;
+  for (const int32_t count : {0, 1, 2, 3, 7, 8, 100, 9000}) {
+    SCOPED_TRACE(count);
+    std::vector<int32_t> values;
+    for (int32_t i = 0; i < count; ++i) values.push_back((i * 7919) % 20011 - 10000);
+    TIAVLTree tree;
+    ASSERT_TRUE(tree.AssignUnshared(values.data(), count, scratch));
+    ASSERT_EQ(tree.Count(), count);
+    CheckIntTree(tree);
+    for (int32_t i = 0; i < count; ++i) {
+      ASSERT_EQ(tree.GetItem(i), values[static_cast<size_t>(i)]);
+      ASSERT_EQ(tree.Find(values[static_cast<size_t>(i)]), i);
+    }
+    EXPECT_EQ(tree.Add(20000), count);
+    if (count > 0) tree.Delete(0);
+    CheckIntTree(tree);
+    EXPECT_FALSE(tree.AssignUnshared(values.data(), count, scratch));
+  }
+  const int32_t twice[] = {4, 9, 4};
+  TIAVLTree tree;
+  EXPECT_FALSE(tree.AssignUnshared(twice, 3, scratch));
+  EXPECT_EQ(tree.Count(), 0);
+  tree.SetItemType(TItemType::cDWord);
+  EXPECT_FALSE(tree.AssignUnshared(twice, 2, scratch));
+}
+
 TEST(AVLTree, GetItemOutOfRange_DependsOnItemType) {
   TIAVLTree ints;
   ints.Add(1);

@@ -140,6 +140,78 @@ TEST_P(WordDictionaryModes, SetTextRebuildsTheIndex) {
   EXPECT_EQ(Find(dictionary, u"dog"), (Entries{{cat, 0}, {dogNoun, 0}, {dogVerb, 0}}));
 }
 
+// Words added after KeepState go again with ReturnToKept, and the dictionary
+// then goes on as one that never had them: the same identifiers, readings and
+// chains for every later addition and look-up, with or without the string
+// cache.
+TEST_P(WordDictionaryModes, ReturnToKeptDropsTheWordsAddedSince) {
+  // The kept words: texts in shuffled order, a chain of two, a text-less word.
+  auto start = [](TIWordDictionary& d) {
+    d.SetDictID(9);
+    for (uint32_t n = 0; n < 3000; n += 2) d.AddWord(Word(n * 7919 % 3000), 3, -1);
+    d.AddWord(Word(5), 1, -1);
+    d.AddWord(u"", 0, 4);
+  };
+  // Later words: new texts and texts of kept words with another part of
+  // speech (their chains grow), rising texts beyond a tree's last (its root
+  // turns), a first letter no kept word has, a text-less word.
+  auto later = [](TIWordDictionary& d, uint32_t step, uint8_t partOfSpeech) {
+    for (uint32_t n = 1; n < 4000; n += step) d.AddWord(Word(n), static_cast<uint8_t>(partOfSpeech + n % 2), -1);
+    for (int c = 0; c < 1000; ++c) d.AddWord(std::u16string(u"b{") + static_cast<char16_t>(u'A' + c), 0, -1);
+    d.AddWord(u"жук", 0, -1);
+    d.AddWord(u"", 0, 6);
+  };
+  for (const bool cache : {false, true}) {
+    SCOPED_TRACE(cache ? "string cache" : "no string cache");
+    TIWordDictionary kept, fresh;
+    for (TIWordDictionary* d : {&kept, &fresh}) {
+      d->SetFastSpeed(GetParam());
+      d->SetStrCache(cache);
+      start(*d);
+    }
+    kept.KeepState();
+    EXPECT_EQ(kept.KeptCount(), fresh.Count());
+    for (int round = 0; round < 2; ++round) {  // the state stays kept
+      SCOPED_TRACE(round);
+      kept.SetDictID(0);
+      later(kept, 2, 0);
+      kept.MarkWord(u"unknown word");
+      TWordVariant first;
+      kept.FindFirst(Word(5), first, 0);
+      ASSERT_TRUE(kept.ReturnToKept());
+      EXPECT_EQ(kept.Count(), fresh.Count());
+      EXPECT_EQ(kept.DictID(), 9);
+      EXPECT_EQ(kept.FindNext(first), -1);
+
+      later(kept, 3, 1);
+      later(fresh, 3, 1);
+      ASSERT_EQ(kept.Count(), fresh.Count());
+      for (int32_t i = 0; i < kept.Count(); ++i) {
+        ASSERT_EQ(kept.GetWord(i)->GetStoredText(), fresh.GetWord(i)->GetStoredText());
+      }
+      for (uint32_t n = 0; n < 4000; ++n) ASSERT_EQ(Find(kept, Word(n)), Find(fresh, Word(n))) << n;
+      for (const std::u16string_view text : {u"жук", u"", u"unknown word"}) {
+        EXPECT_EQ(Find(kept, text), Find(fresh, text));
+      }
+      ASSERT_TRUE(kept.ReturnToKept());
+      fresh.Clear();
+      start(fresh);
+    }
+  }
+  // Nothing is kept after what renumbers or indexes the words anew.
+  TIWordDictionary d;
+  d.SetFastSpeed(GetParam());
+  EXPECT_FALSE(d.ReturnToKept());
+  d.AddWord(u"cat", 0, -1);
+  d.KeepState();
+  d.GetWord(0)->SetText(u"cow");
+  EXPECT_FALSE(d.ReturnToKept());
+  EXPECT_EQ(d.KeptCount(), -1);
+  d.KeepState();
+  d.Clear();
+  EXPECT_FALSE(d.ReturnToKept());
+}
+
 TEST_P(WordDictionaryModes, StringCacheKeepsTextsAndDropsDuplicates) {
   dictionary.SetStrCache(true);
   ASSERT_TRUE(dictionary.StrCache());

@@ -1,6 +1,6 @@
-// The documents' pages and relations added in one batch: with one thread the
-// batch is the four calls per document in order; with more threads the
-// network it makes is the same, bit for bit, in its three files.
+// The documents' pages and relations added in one batch: with any number of
+// threads the network it makes is the one the four calls per document make in
+// order, bit for bit, in its three files.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,7 +51,8 @@ TEST(ContextMSPages, AnyNumberOfThreadsMakesTheSameNetwork) {
     }
     TempDir dir;
     std::string one;
-    for (const int32_t threads : {1, 2, 3, 8}) {
+    // 0: the one-by-one calls, which the batch must give bit for bit.
+    for (const int32_t threads : {0, 1, 2, 3, 8}) {
       SCOPED_TRACE(threads);
       TIContextMS model;
       if (c.relatedBefore) {
@@ -60,13 +61,24 @@ TEST(ContextMSPages, AnyNumberOfThreadsMakesTheSameNetwork) {
         TRelationPosition position;
         model.Network().SetRelation({0, a}, {0, b}, position, 0.25f);
       }
-      model.AddPages(corpus.Parse(), feeds, threads);
+      if (threads == 0) {
+        const TNNKeys none;
+        for (const TIContextMS::TPageFeed& feed : feeds) {
+          model.AddFile(feed.File);
+          if (feed.Title < 0) continue;
+          model.AddTitleMSPage(corpus.Parse(), feed.Title, feed.File);
+          model.AddAnnotateMSPage(corpus.Parse(), feed.Annotation, feed.File);
+          model.AddUrlMSPage(corpus.Parse(), feed.Address, feed.File, feed.Words ? *feed.Words : none, feed.Weight);
+        }
+      } else {
+        model.AddPages(corpus.Parse(), feeds, threads);
+      }
       const std::string files = SavedFiles(model, dir, "t" + std::to_string(threads));
-      if (threads == 1) {
+      if (threads == 0) {
         one = files;
         EXPECT_GT(model.Network().GetLayer(0)->GetCount(), 0);
       } else {
-        EXPECT_TRUE(files == one) << "the network of " << threads << " threads differs from one thread's";
+        EXPECT_TRUE(files == one) << "the network of " << threads << " threads differs from the one-by-one calls'";
       }
     }
   }

@@ -1,0 +1,160 @@
+// A project opens while the window answers: the documents' text and network
+// are built on a worker while the view's wait runs the window's calls, the
+// progress shown. What the window asks of the map and the page meanwhile
+// waits for the open's own; Stop and Close give the project up for a new
+// query, which the box tells (Close: no box, the window closes after).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/message_strings.h"
+#include "platform/message_box.h"
+#include "tests/app/loopback_search.h"
+
+namespace kestrune {
+namespace {
+
+using platform::Utf16ToUtf8;
+
+// The network's files, the map's keys and the page's documents.
+std::string Shown(test::TLoopbackSearch& t) {
+  TKestruneSession& s = *t.session;
+  std::string shown;
+  EXPECT_EQ(s.IContextMS1.Save(t.program.Dir().WFile("network.inn")), 0);
+  for (const char* extension : {".inn", ".anw", ".anf"}) {
+    shown += test::ReadFileBytes(t.program.Dir().File(std::string("network") + extension)) + "|";
+  }
+  for (const TKey& key : s.ContentMap.Keys()) shown += Utf16ToUtf8(key.Name) + "/" + std::to_string(key.Id) + " ";
+  shown += "|";
+  for (const int32_t id : s.Results.PageDocumentIds) shown += std::to_string(id) + " ";
+  return shown;
+}
+
+// What the window may ask while an open builds: a resize of the map, a
+// rebuild of the map (the query view, a hover's end), a page (news,
+// advertising), a new search of its own (a typed word that lists nothing).
+void AskOfTheWindow(TKestruneSession& s) {
+  s.DrawAndEventMap1GroupSelect(0, kGroupResized, true, {});
+  s.ContentMapReGenerate();
+  s.ShowResults(kEditNone, kPageModeChosen);
+  s.StartNewSearch();
+}
+
+class SessionOpenWait : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetMessageBoxHandler([this](std::u16string_view text, std::u16string_view, uint32_t) {
+      boxes.push_back(Utf16ToUtf8(text));
+      return platform::kIdOk;
+    });
+    test::TLoopbackSearch t;
+    ASSERT_TRUE(t.created);
+    t.Search(u"query");
+    ASSERT_EQ(t.session->SaveProjectFile(file, false, u""), 0);
+  }
+  void TearDown() override { platform::SetMessageBoxHandler({}); }
+
+  test::TempDir folder;
+  const std::u16string file = folder.WFile("project.kqp");
+  std::vector<std::string> boxes;
+};
+
+TEST_F(SessionOpenWait, TheWindowAnswersWhileTheBuildRunsAndItsMapAndPageWait) {
+  std::string alone;
+  {
+    test::TLoopbackSearch t;
+    ASSERT_TRUE(t.session->OpenProject(file));
+    t.view.RunPosted();
+    alone = Shown(t);
+  }
+  test::TLoopbackSearch t;
+  TKestruneSession& s = *t.session;
+  std::vector<int32_t> phases;
+  int32_t answered = 0;
+  t.view.OnProgressShown = [&](int32_t position) {
+    if (!s.NetworkBuild.Opening || position == 0 || position == 90) return;
+    phases.push_back(position);
+    // Run by the view's wait while the worker builds.
+    t.view.PostToUi([&] {
+      ++answered;
+      EXPECT_TRUE(s.NetworkBuild.Lent);
+      EXPECT_TRUE(t.view.Enabled(TMainControl::IBitmapButtonStop));
+      EXPECT_FALSE(t.view.Enabled(TMainControl::IBitmapButton6) || t.view.Enabled(TMainControl::IBitmapButtonNew));
+      EXPECT_TRUE(t.view.Visible(TMainControl::IProgressBar1));
+      const std::vector<TKey> keys = s.ContentMap.Keys();
+      const int64_t pages = s.Results.PagesShown;
+      AskOfTheWindow(s);
+      EXPECT_EQ(s.ContentMap.Keys().size(), keys.size());
+      EXPECT_EQ(s.Results.PagesShown, pages);
+    });
+  };
+  ASSERT_TRUE(s.OpenProject(file));
+  t.view.RunPosted();
+  EXPECT_EQ(phases, (std::vector<int32_t>{10, 60}));
+  EXPECT_EQ(answered, 2);
+  EXPECT_EQ(Shown(t), alone);
+  // The window as an open leaves it.
+  EXPECT_FALSE(t.view.Enabled(TMainControl::IBitmapButtonStop));
+  EXPECT_TRUE(t.view.Enabled(TMainControl::IBitmapButton6) && t.view.Enabled(TMainControl::IBitmapButtonNew));
+  for (TMainControl off :
+       {TMainControl::IBitmapButton7, TMainControl::IBitmapButtonUndo, TMainControl::IBitmapButtonRedo}) {
+    EXPECT_FALSE(t.view.Enabled(off));
+  }
+  EXPECT_FALSE(t.view.Visible(TMainControl::IProgressBar1));
+  EXPECT_EQ(t.view.progress, 0);
+  EXPECT_FALSE(s.SearchRunning() || s.NetworkBuild.Lent || s.NetworkBuild.Opening);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SessionOpenWait, StopOrCloseWhileTheBuildRunsGivesTheProjectUp) {
+  const struct {
+    const char* name;
+    int32_t phase;  // the progress of the build's phase it comes in
+    bool close;
+  } cases[] = {
+      {"Stop while the text is read", 10, false},
+      {"Stop while the relations are made", 60, false},
+      {"Close while the text is read", 10, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    test::TLoopbackSearch t;
+    TKestruneSession& s = *t.session;
+    int32_t runsEnded = 0;
+    s.Run.OnSearchRunEnded = [&] { ++runsEnded; };
+    t.view.OnProgressShown = [&](int32_t position) {
+      if (position != c.phase || !s.NetworkBuild.Opening) return;
+      t.view.PostToUi([&] {
+        // As the window's Stop button, or its close during a run.
+        if (c.close) s.Run.Closing = true;
+        s.BtnStopClick();
+      });
+    };
+    EXPECT_FALSE(s.OpenProject(file));
+    t.view.RunPosted();
+    const std::vector<std::string> told =
+        c.close ? std::vector<std::string>{}
+                : std::vector<std::string>{Utf16ToUtf8(MessageStrings.smProjectOpenStopped + u"\n" + file)};
+    EXPECT_EQ(boxes, told);
+    EXPECT_TRUE(s.Project.Documents.empty());
+    EXPECT_TRUE(s.ContentMap.Keys().empty());
+    EXPECT_TRUE(s.GetQueryText().empty());
+    EXPECT_EQ(runsEnded, 1);
+    EXPECT_FALSE(s.SearchRunning() || s.NetworkBuild.Stop || s.NetworkBuild.Opening);
+    EXPECT_TRUE(t.view.Enabled(TMainControl::IBitmapButton6));
+    EXPECT_FALSE(t.view.Enabled(TMainControl::IBitmapButtonStop) || t.view.Visible(TMainControl::IProgressBar1));
+    if (c.close) continue;
+    // Nothing of it stays: the project opens whole after it.
+    s.Run.OnSearchRunEnded = nullptr;
+    t.view.OnProgressShown = nullptr;
+    ASSERT_TRUE(s.OpenProject(file));
+    t.view.RunPosted();
+    EXPECT_EQ(s.Project.Documents.size(), static_cast<size_t>(test::TLoopbackSearch::kServedItems));
+    EXPECT_FALSE(s.ContentMap.Keys().empty());
+  }
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,81 @@
+// Opening a project in the window: while the documents' text and network are
+// built the window answers, and its Stop button gives the project up for a
+// new query (told), its close closes it once the open has returned.
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "app/window/kestrune_main.h"
+#include "core/message_strings.h"
+#include "platform/message_box.h"
+#include "tests/app/window/main_window_fixture.h"
+
+namespace kestrune {
+namespace {
+
+TEST(ProjectOpenInTheWindow, StopOrCloseWhileTheDocumentsAreRead) {
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "close" : "Stop");
+    std::vector<std::u16string> boxes;
+    platform::SetMessageBoxHandler([&](std::u16string_view text, std::u16string_view, uint32_t) {
+      boxes.emplace_back(text);
+      return platform::kIdOk;
+    });
+    test::TWindow w;
+    TKestruneSession& s = *w.session;
+    TFKestruneMain& window = *w.window;
+    for (int32_t d = 0; d < 40; ++d) {
+      TMetaSearchList document;
+      document.Url = "http://example.org/" + std::to_string(d);
+      document.Title = u"apples and pears of the garden";
+      document.Annotation = u"the pears ripen late in the garden by the wall";
+      document.Position = d;
+      document.Step = 1;
+      s.Project.IMetaList.AddWord(TProject::MetaListKey(document.Url), 0, -1);
+      s.Project.Documents.push_back(document);
+    }
+    s.Project.StepKeys.assign(1, TNNKeys{{s.WordDictionary.AddWord(u"pears", 0, -1), 1.0f}});
+    s.Project.StepNumber = 1;
+    const std::u16string file = w.program.Dir().WFile("garden.kqp");
+    ASSERT_EQ(s.SaveProjectFile(file, false, u""), 0);
+
+    int closed = 0;
+    window.OnClosed = [&] { ++closed; };
+    bool answered = false;
+    // The text's reading begins: what the person does comes while it runs.
+    QObject::connect(window.IProgressBar1, &QProgressBar::valueChanged, &window, [&](int value) {
+      if (value != 10 || answered) return;
+      answered = true;
+      QMetaObject::invokeMethod(
+          &window,
+          [&] {
+            EXPECT_TRUE(s.NetworkBuild.Lent);
+            if (close) {
+              window.close();
+            } else {
+              QTest::mouseClick(window.IBitmapButtonStop, Qt::LeftButton, {}, QPoint(5, 5));
+            }
+          },
+          Qt::QueuedConnection);
+    });
+    EXPECT_FALSE(s.OpenProject(file));
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(s.Project.Documents.empty());
+    if (close) {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 60000));
+    } else {
+      EXPECT_EQ(boxes, std::vector<std::u16string>{MessageStrings.smProjectOpenStopped + u"\n" + file});
+      EXPECT_EQ(closed, 0);
+      EXPECT_TRUE(window.IBitmapButton6->isEnabled());
+      EXPECT_FALSE(window.IBitmapButtonStop->isEnabled());
+    }
+    platform::SetMessageBoxHandler({});
+  }
+}
+
+}  // namespace
+}  // namespace kestrune
