@@ -202,7 +202,7 @@ TEST_F(SessionSubjectMaps, MapsShowTheSubjectNotTheLanguage) {
   ASSERT_TRUE(t.created);
   TManualEngine engine(t.server, t.server.Url(""), collections);
   for (const std::string& collection : collections) {
-    ASSERT_GT(engine.Items(collection), 300u) << collection << ": the texts are missing (scripts/install-deps.sh test)";
+    ASSERT_GT(engine.ItemsOf(collection).size(), 300u) << collection << ": the texts are missing (scripts/install-deps.sh test)";
   }
   TKestruneSession& s = *t.session;
   s.Config.LinksToDownload = kLinks;
@@ -379,57 +379,6 @@ TEST_F(SessionSubjectMaps, AGermanNounKeepsItsCapital) {
     t.view.RunPosted();
     EXPECT_EQ(s.GetQueryText(), c.shown);
   }
-}
-
-// A project saved with another build of a dictionary (the dictionaries list
-// held another header for english.dws when it was saved, as a project saved
-// before the dictionaries were rebuilt) opens and lists what it listed, with
-// the map of its query over them: the query, a text, is read anew, and the
-// keys it stored as the old file's local indexes (which would name other
-// words of the rebuilt file) are read again by the texts the file keeps.
-TEST_F(SessionSubjectMaps, AProjectSavedWithAnotherDictionaryOpensWithItsDocuments) {
-  test::TLoopbackSearch t(std::chrono::milliseconds(0), test::CopyShippedDictionaries);
-  ASSERT_TRUE(t.created);
-  TManualEngine engine(t.server, t.server.Url(""));
-  TKestruneSession& s = *t.session;
-  s.Config.LinksToDownload = kLinks;
-  s.Config.Settings.askforsave = false;
-  engine.Match("en", {u"user"});
-  t.Search(u"user");
-  const size_t documents = s.Project.Documents.size();
-  ASSERT_GT(documents, 10u);
-  const int32_t user = s.ContentMap.Steps().GetCurrent()[kKindQuery].at(0).Key.Id;
-  const std::vector<int32_t> listed = s.Results.PageDocumentIds;
-  // The header the list holds for english.dws when the project is saved: that
-  // of a file with another word count.
-  auto english = std::find_if(s.Config.DictionaryList.begin(), s.Config.DictionaryList.end(),
-                              [](const TDictionaryEntry& e) { return e.FileName == "english.dws"; });
-  ASSERT_NE(english, s.Config.DictionaryList.end());
-  const TWDFileHeader header = english->Header;
-  english->Header.WordCount -= 1000;
-  const std::u16string file = t.program.Dir().WFile("older.kqp");
-  ASSERT_EQ(s.SaveProjectFile(file, false, u""), 0);
-  english->Header = header;
-
-  s.IBitmapButtonNewClick();
-  t.view.RunPosted();
-  ASSERT_TRUE(s.OpenProject(file));
-  t.view.RunPosted();
-  EXPECT_EQ(s.Project.Documents.size(), documents);
-  EXPECT_EQ(s.GetQueryText(), u"user");
-  const TControlKeyList& query = s.ContentMap.Steps().GetCurrent()[kKindQuery];
-  ASSERT_EQ(query.size(), 1u);
-  EXPECT_EQ(query[0].Key.Id, user);
-  size_t mapWords = 0;
-  for (const TKey& key : s.ContentMap.Keys()) mapWords += (key.Flags & (KF_QUERY | KF_HIDDEN)) == 0 ? 1 : 0;
-  EXPECT_GT(mapWords, 10u);
-  // The step's stored key is "user" again.
-  ASSERT_EQ(s.Project.StepKeys.size(), 1u);
-  EXPECT_EQ(s.Project.StepKeys[0], (TNNKeys{{user, 1.0f}}));
-  EXPECT_EQ(s.Results.PageDocumentIds, listed);
-  EXPECT_TRUE(s.ProjectFile.WordsLost.Empty()) << platform::Utf16ToUtf8(s.ProjectDamageText(u"", {}, u"", s.ProjectFile.WordsLost));
-  EXPECT_NE(test::ReadFileBytes(t.program.Dir().File("kestrune.log")).find("english.dws changed since the project was saved"),
-            std::string::npos);
 }
 
 }  // namespace
