@@ -12,6 +12,7 @@
 #include "app/window/kestrune_main.h"
 #include "core/message_strings.h"
 #include "platform/message_box.h"
+#include "tests/app/page_session.h"
 #include "tests/app/window/main_window_fixture.h"
 
 namespace kestrune {
@@ -36,18 +37,12 @@ TEST(ProjectOpenInTheWindow, StopOrCloseWhileTheDocumentsAreRead) {
     test::TWindow w;
     TKestruneSession& s = *w.session;
     TFKestruneMain& window = *w.window;
+    std::vector<test::TDoc> documents;
     for (int32_t d = 0; d < 40; ++d) {
-      TMetaSearchList document;
-      document.Url = "http://example.org/" + std::to_string(d);
-      document.Title = u"apples and pears of the garden";
-      document.Annotation = u"the pears ripen late in the garden by the wall";
-      document.Position = d;
-      document.Step = 1;
-      s.Project.IMetaList.AddWord(TProject::MetaListKey(document.Url), 0, -1);
-      s.Project.Documents.push_back(document);
+      documents.push_back({"http://example.org/" + std::to_string(d), u"apples and pears of the garden ripen late"});
     }
-    s.Project.StepKeys.assign(1, TNNKeys{{s.WordDictionary.AddWord(u"pears", 0, -1), 1.0f}});
-    s.Project.StepNumber = 1;
+    test::AddDocuments(s, documents);
+    s.Project.StepKeys.assign(1, TNNKeys{{test::WordId(s, u"pears"), 1.0f}});
     const std::u16string file = w.program.Dir().WFile("garden.kqp");
     ASSERT_EQ(s.SaveProjectFile(file, false, u""), 0);
 
