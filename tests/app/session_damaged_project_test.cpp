@@ -44,12 +44,9 @@ struct TFileDialogs : IProjectDialogs {
 // The words of the items, the query's among them, in a dictionary of the
 // program folder: the project keeps its header and names its words.
 void WriteBirdsDictionary(test::TestProgram& p) {
-  std::vector<std::pair<std::u16string, uint8_t>> words;
-  for (const char16_t* w : {u"kestrel", u"hover", u"falcon", u"meadow", u"prey", u"wing", u"tower", u"notes", u"the",
-                            u"and"}) {
-    words.emplace_back(w, 0);
-  }
-  test::WriteDictionary(p.Program() + "dictionaries/english.dws", 9, u"Author", words);
+  test::WriteDictionary(p.Program() + "dictionaries/english.dws", 9, u"Author",
+                        {{u"kestrel", 0}, {u"hover", 0}, {u"falcon", 0}, {u"meadow", 0}, {u"prey", 0}, {u"wing", 0},
+                         {u"tower", 0}, {u"notes", 0}, {u"the", 0}, {u"and", 0}});
 }
 
 // The session of the loopback engine, its boxes recorded.
