@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "tests/app/loopback_search.h"
 #include "tests/support/gunzip.h"
-#include "tests/support/loopback_http_server.h"
 #include "tests/support/message_catalogue.h"
 #include "tests/support/result_pages.h"
 #include "tests/support/temp_dir.h"
@@ -477,10 +477,6 @@ class TManualEngine {
 
  private:
   HttpReply Answer(const std::string& query) {
-    auto parameter = [&query](const std::string& name, int otherwise) {
-      const size_t at = query.find(name);
-      return at == std::string::npos ? otherwise : std::atoi(query.c_str() + at + name.size());
-    };
     std::vector<ResultItem> matched;
     {
       std::lock_guard lock(mutex_);
@@ -491,11 +487,7 @@ class TManualEngine {
         }
       }
     }
-    const int total = static_cast<int>(matched.size());
-    const int start = std::clamp(parameter("start=", 1), 1, total + 1);
-    const int count = std::max(0, std::min(parameter("n=", 10), total - start + 1));
-    return HttpReply::Html(WriteResultPage(
-        std::vector<ResultItem>(matched.begin() + (start - 1), matched.begin() + (start - 1 + count))));
+    return ResultPageOf(matched, query);
   }
 
   std::mutex mutex_;
