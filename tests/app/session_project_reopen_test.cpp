@@ -46,9 +46,7 @@ void RouteChains(test::LoopbackHttpServer& server) {
       items.push_back({"http://site" + std::to_string(i % 5) + ".example/page" + std::to_string(i), w[0] + " " + w[1],
                        w[1] + " " + w[2] + " notes"});
     }
-    const int first = std::clamp(std::atoi(parameter("start").c_str()) - 1, 0, static_cast<int>(items.size()));
-    const int last = std::min(first + std::max(std::atoi(parameter("n").c_str()), 0), static_cast<int>(items.size()));
-    return test::HttpReply::Html(test::WriteResultPage({items.begin() + first, items.begin() + last}));
+    return test::ResultPageOf(items, r.query);
   });
 }
 
