@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/engine_web_adapter.h"
+#include "app/project_dialogs.h"
 #include "app/kestrune_session.h"
 #include "core/log_file.h"
 #include "tests/app/program_folder.h"
@@ -117,6 +118,19 @@ inline void RouteLoopbackEngine(LoopbackHttpServer& server, int items,
 inline void RouteLoopbackItems(LoopbackHttpServer& server, std::vector<ResultItem> items) {
   server.Route("/search", [items = std::move(items)](const HttpRequestRecord& r) { return ResultPageOf(items, r.query); });
 }
+
+// Project dialogs that save to one file and open it.
+struct TFileDialogs : IProjectDialogs {
+  bool ExecuteOpen(std::u16string_view, std::u16string& fileName) override {
+    fileName = file;
+    return true;
+  }
+  bool ExecuteSave(TProjectSaveRequest& request) override {
+    request.FileName = file;
+    return true;
+  }
+  std::u16string file;
+};
 
 class TLoopbackSearch {
  public:

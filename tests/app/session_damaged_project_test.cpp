@@ -29,18 +29,6 @@ std::vector<test::ResultItem> KestrelItems() {
   return items;
 }
 
-struct TFileDialogs : IProjectDialogs {
-  bool ExecuteOpen(std::u16string_view, std::u16string& fileName) override {
-    fileName = file;
-    return true;
-  }
-  bool ExecuteSave(TProjectSaveRequest& request) override {
-    request.FileName = file;
-    return true;
-  }
-  std::u16string file;
-};
-
 // The words of the items, the query's among them, in a dictionary of the
 // program folder: the project keeps its header and names its words.
 void WriteBirdsDictionary(test::TestProgram& p) {
@@ -83,7 +71,7 @@ struct TBirds {
 
   test::TLoopbackSearch t{std::chrono::milliseconds(0), WriteBirdsDictionary};
   TKestruneSession& s = *t.session;
-  TFileDialogs dialogs;
+  test::TFileDialogs dialogs;
   std::vector<std::string> boxes;
 };
 

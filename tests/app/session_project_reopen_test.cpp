@@ -50,19 +50,6 @@ void RouteChains(test::LoopbackHttpServer& server) {
   });
 }
 
-// Project dialogs that save to one file and open it.
-struct TFileDialogs : IProjectDialogs {
-  bool ExecuteOpen(std::u16string_view, std::u16string& fileName) override {
-    fileName = file;
-    return true;
-  }
-  bool ExecuteSave(TProjectSaveRequest& request) override {
-    request.FileName = file;
-    return true;
-  }
-  std::u16string file;
-};
-
 // The loopback world of the chains, with the save question as the window
 // asks it when it closes.
 struct TChains {
@@ -99,7 +86,7 @@ struct TChains {
 
   test::TLoopbackSearch t;
   TKestruneSession& s = *t.session;
-  TFileDialogs dialogs;
+  test::TFileDialogs dialogs;
 };
 
 TEST(SessionProjectReopen, AReopenedProjectListsWhatWasListed) {
