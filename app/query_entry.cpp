@@ -220,7 +220,7 @@ void TQueryEntry::SubmitQuery() {
       ReadKeysAsTheDocuments();
     }
     HideQueryBox();
-    auto placeSearchButton = [this, view] {
+    auto placeSearchButton = [view] {
       if (!view) return;
       const TViewRect box = view->Bounds(TMainControl::IComboBox1);
       TViewRect button = view->Bounds(TMainControl::BBtnSearch);

@@ -78,7 +78,9 @@ TEST(UpdateCheckThreads, HandOverAndStopAtAnyMoment) {
     EXPECT_TRUE(check.CheckDone);
     std::lock_guard lock(posted.mutex);
     EXPECT_LE(posted.queue.size(), 1u);
-    if (doneBefore) EXPECT_EQ(posted.queue.size(), 1u);
+    if (doneBefore) {
+      EXPECT_EQ(posted.queue.size(), 1u);
+    }
     for (TUpdateResults& results : posted.queue) {
       check.TakeResults(std::move(results));
       EXPECT_TRUE(check.UpdateFound);
