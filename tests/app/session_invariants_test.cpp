@@ -509,9 +509,7 @@ struct TSecondWorld {
   }
   // Enter in the query box with the text.
   void Type(std::u16string_view text) {
-    t.view.queryText = text;
-    t.view.Control(TMainControl::IComboBox1).Visible = true;
-    t.session->QueryKeyUp(13);
+    t.Search(text);
     Settle();
   }
   // A click that adds the map word to the query, or excludes it.
