@@ -529,20 +529,21 @@ TEST(KestruneSession, ADamagedSettingsLineIsToldOnceAndTheOtherSettingsStay) {
     session->TellStartDamage();
     session->TellStartDamage();
     platform::SetMessageBoxHandler({});
-    // Every setting read otherwise than saved is named, and no setting whose
-    // line is whole; a file moved aside starts every setting from its
-    // default, as its box says.
+    // Every setting read otherwise than saved is named (but one whose line a
+    // whole file lacks), and no setting whose line is whole; a file moved
+    // aside starts every setting from its default, as its box says.
     const std::vector<TSettingValue> read = session->Config.SettingsValues();
     ASSERT_EQ(read.size(), saved.size());
     const std::u16string box = shown.empty() ? std::u16string() : shown[0];
     const bool notAHive = box.starts_with(MessageStrings.smSettingsDamaged);
     const std::vector<std::string> notRead = NamedAsNotRead(box);
     bool lost = false;
-    for (size_t i = 0; i < saved.size() && !c.whole; ++i) {
+    for (size_t i = 0; i < saved.size(); ++i) {
       const std::string& name = saved[i].Name;
       const bool isNamed = std::find(notRead.begin(), notRead.end(), name) != notRead.end();
+      const bool gone = c.whole && c.bytes.find("\n" + lineOf(name)) == std::string::npos;
       lost = lost || read[i] != saved[i];
-      EXPECT_TRUE(read[i] == saved[i] || isNamed || notAHive) << name;
+      EXPECT_TRUE(read[i] == saved[i] || isNamed || notAHive || gone) << name;
       EXPECT_TRUE(!isNamed || c.bytes.find("\n" + lineOf(name)) == std::string::npos) << name;
     }
     // Told once; the file as it was kept beside it before anything was written.
@@ -568,13 +569,6 @@ TEST(KestruneSession, ADamagedSettingsLineIsToldOnceAndTheOtherSettingsStay) {
       EXPECT_EQ(notRead, *c.unread) << platform::Utf16ToUtf8(box);
       EXPECT_EQ(box.find(u"\n" + MessageStrings.smSettingsAllRead + u"\n") != std::u16string::npos, c.unread->empty());
       EXPECT_TRUE(box.ends_with(MessageStrings.smSettingsKeptAs + u"\n" + platform::Utf8ToUtf16(copy)));
-    }
-    // Every setting whose line is whole in the file is read.
-    for (size_t i = 0; i < saved.size(); ++i) {
-      const std::string line = lineOf(saved[i].Name);
-      if (line.empty() || c.bytes.find("\n" + line) == std::string::npos) continue;
-      if (std::find(c.unread->begin(), c.unread->end(), saved[i].Name) != c.unread->end()) continue;
-      EXPECT_EQ(read[i], saved[i]) << saved[i].Name;
     }
     // The close keeps them: what was read is saved again, the lost ones
     // from their defaults, and the next start finds nothing to tell.

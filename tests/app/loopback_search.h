@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/engine_web_adapter.h"
+#include "app/project_dialogs.h"
 #include "app/kestrune_session.h"
 #include "core/log_file.h"
 #include "tests/app/program_folder.h"
@@ -80,19 +81,27 @@ inline std::string QueryParameter(const HttpRequestRecord& r, const std::string&
   return "";
 }
 
+// The page of `items` a query asks for: as many as "n=" says (10 when it
+// says nothing), from the item "start=" names (the first when none).
+inline HttpReply ResultPageOf(const std::vector<ResultItem>& items, const std::string& query) {
+  auto parameter = [&query](const std::string& name, int otherwise) {
+    const size_t at = query.find(name);
+    return at == std::string::npos ? otherwise : std::atoi(query.c_str() + at + name.size());
+  };
+  const int total = static_cast<int>(items.size());
+  const int start = std::clamp(parameter("start=", 1), 1, total + 1);
+  const int count = std::max(0, std::min(parameter("n=", 10), total - start + 1));
+  return HttpReply::Html(
+      WriteResultPage(std::vector<ResultItem>(items.begin() + (start - 1), items.begin() + (start - 1 + count))));
+}
+
 // The loopback engine's answers: `items` numbered items (NumberedItems) of
-// the server at `base`, as many a page as the query asks for ("n="), from the
-// item "start=" names; a page in blocks of 1000 bytes `pageDelay` apart.
+// the server at `base` (ResultPageOf); a page in blocks of 1000 bytes
+// `pageDelay` apart.
 inline LoopbackHttpServer::Handler LoopbackEnginePages(std::string base, int items,
                                                        std::chrono::milliseconds pageDelay = std::chrono::milliseconds(0)) {
-  return [base = std::move(base), items, pageDelay](const HttpRequestRecord& r) {
-    auto parameter = [&r](const std::string& name, int otherwise) {
-      const size_t at = r.query.find(name);
-      return at == std::string::npos ? otherwise : std::atoi(r.query.c_str() + at + name.size());
-    };
-    const int start = parameter("start=", 1);
-    const int count = std::max(0, std::min(parameter("n=", 10), items - start + 1));
-    HttpReply reply = HttpReply::Html(WriteResultPage(NumberedItems(start, count, base)));
+  return [all = NumberedItems(1, items, base), pageDelay](const HttpRequestRecord& r) {
+    HttpReply reply = ResultPageOf(all, r.query);
     if (pageDelay.count() > 0) reply.Slow(1000, pageDelay);
     return reply;
   };
@@ -104,21 +113,24 @@ inline void RouteLoopbackEngine(LoopbackHttpServer& server, int items,
   server.Route("/search", LoopbackEnginePages(server.Url(""), items, pageDelay));
 }
 
-// The loopback engine's answers at "/search" from the given items, as many a
-// page as the query asks for ("n="), from the item "start=" names.
+// The loopback engine's answers at "/search" from the given items
+// (ResultPageOf).
 inline void RouteLoopbackItems(LoopbackHttpServer& server, std::vector<ResultItem> items) {
-  server.Route("/search", [items = std::move(items)](const HttpRequestRecord& r) {
-    auto parameter = [&r](const std::string& name, int otherwise) {
-      const size_t at = r.query.find(name);
-      return at == std::string::npos ? otherwise : std::atoi(r.query.c_str() + at + name.size());
-    };
-    const int total = static_cast<int>(items.size());
-    const int start = std::clamp(parameter("start=", 1), 1, total + 1);
-    const int count = std::max(0, std::min(parameter("n=", 10), total - start + 1));
-    return HttpReply::Html(WriteResultPage(std::vector<ResultItem>(items.begin() + (start - 1),
-                                                                   items.begin() + (start - 1 + count))));
-  });
+  server.Route("/search", [items = std::move(items)](const HttpRequestRecord& r) { return ResultPageOf(items, r.query); });
 }
+
+// Project dialogs that save to one file and open it.
+struct TFileDialogs : IProjectDialogs {
+  bool ExecuteOpen(std::u16string_view, std::u16string& fileName) override {
+    fileName = file;
+    return true;
+  }
+  bool ExecuteSave(TProjectSaveRequest& request) override {
+    request.FileName = file;
+    return true;
+  }
+  std::u16string file;
+};
 
 class TLoopbackSearch {
  public:

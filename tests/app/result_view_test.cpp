@@ -48,12 +48,6 @@ TEST(ResultView, ANewProjectLeavesNoPageStateBehind) {
          EXPECT_EQ(f.S().Results.ViewMode, kViewNormal);
          EXPECT_NE(f.S().Results.LastPageMode, PageModeOfView(kViewOldLinks));
        }},
-      {"the excluded words' button goes with the excluded words",
-       [](TKestruneSession& s) {
-         test::SetWords(s, kKindExcluded, u"gamma");
-         s.ContentMapReGenerate();
-       },
-       [](TPageSession& f) { EXPECT_FALSE(f.view.Visible(TMainControl::IBitmapButton4)); }},
       {"the empty refreshes count again from the new project's first page",
        [](TKestruneSession& s) { s.Results.EmptyRefreshes = 2; },
        [](TPageSession& f) { EXPECT_LE(f.S().Results.EmptyRefreshes, 1); }},

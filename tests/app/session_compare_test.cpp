@@ -83,9 +83,7 @@ class TCompareWorld {
     if (t.session->Results.PendingBuild.Pending) t.session->EmbeddedWB1DocumentComplete();
   }
   void Type(std::u16string_view text) {
-    t.view.queryText = text;
-    t.view.Control(TMainControl::IComboBox1).Visible = true;
-    t.session->QueryKeyUp(13);
+    t.Search(text);
     Settle();
   }
   std::vector<int32_t> MapWords() const {

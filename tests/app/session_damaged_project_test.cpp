@@ -29,27 +29,12 @@ std::vector<test::ResultItem> KestrelItems() {
   return items;
 }
 
-struct TFileDialogs : IProjectDialogs {
-  bool ExecuteOpen(std::u16string_view, std::u16string& fileName) override {
-    fileName = file;
-    return true;
-  }
-  bool ExecuteSave(TProjectSaveRequest& request) override {
-    request.FileName = file;
-    return true;
-  }
-  std::u16string file;
-};
-
 // The words of the items, the query's among them, in a dictionary of the
 // program folder: the project keeps its header and names its words.
 void WriteBirdsDictionary(test::TestProgram& p) {
-  std::vector<std::pair<std::u16string, uint8_t>> words;
-  for (const char16_t* w : {u"kestrel", u"hover", u"falcon", u"meadow", u"prey", u"wing", u"tower", u"notes", u"the",
-                            u"and"}) {
-    words.emplace_back(w, 0);
-  }
-  test::WriteDictionary(p.Program() + "dictionaries/english.dws", 9, u"Author", words);
+  test::WriteDictionary(p.Program() + "dictionaries/english.dws", 9, u"Author",
+                        {{u"kestrel", 0}, {u"hover", 0}, {u"falcon", 0}, {u"meadow", 0}, {u"prey", 0}, {u"wing", 0},
+                         {u"tower", 0}, {u"notes", 0}, {u"the", 0}, {u"and", 0}});
 }
 
 // The session of the loopback engine, its boxes recorded.
@@ -86,7 +71,7 @@ struct TBirds {
 
   test::TLoopbackSearch t{std::chrono::milliseconds(0), WriteBirdsDictionary};
   TKestruneSession& s = *t.session;
-  TFileDialogs dialogs;
+  test::TFileDialogs dialogs;
   std::vector<std::string> boxes;
 };
 

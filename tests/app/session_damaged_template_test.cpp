@@ -19,17 +19,12 @@
 namespace kestrune {
 namespace {
 
-struct TListed {
-  std::string url;
-  std::u16string title;
-  std::u16string annotation;
-  bool operator==(const TListed&) const = default;
-};
-
-std::vector<TListed> Listed(const TKestruneSession& s) {
-  std::vector<TListed> listed;
-  for (const TMetaSearchList& document : s.Project.Documents) {
-    listed.push_back({document.Url, document.Title, document.Annotation});
+// The documents listed: their addresses, with their titles and annotations
+// unless `addressesOnly`.
+std::vector<std::string> Listed(const TKestruneSession& s, bool addressesOnly = false) {
+  std::vector<std::string> listed;
+  for (const TMetaSearchList& d : s.Project.Documents) {
+    listed.push_back(addressesOnly ? d.Url : d.Url + "\n" + platform::Utf16ToUtf8(d.Title + u"\n" + d.Annotation));
   }
   return listed;
 }
@@ -57,12 +52,6 @@ std::vector<std::u16string> KeyNames(const std::string& text) {
   return keys;
 }
 
-std::vector<std::string> Urls(const std::vector<TListed>& listed) {
-  std::vector<std::string> urls;
-  for (const TListed& document : listed) urls.push_back(document.url);
-  return urls;
-}
-
 TEST(SessionDamagedTemplate, EachDamageListsAllOrTellsTheKey) {
   test::TLoopbackSearch t;
   ASSERT_TRUE(t.created);
@@ -77,7 +66,7 @@ TEST(SessionDamagedTemplate, EachDamageListsAllOrTellsTheKey) {
     t.Search(u"query");
     return Listed(s);
   };
-  const std::vector<TListed> all = search(whole);
+  const std::vector<std::string> all = search(whole), addresses = Listed(s, true);
   ASSERT_EQ(all.size(), 44u);
 
   struct TCopy {
@@ -99,7 +88,7 @@ TEST(SessionDamagedTemplate, EachDamageListsAllOrTellsTheKey) {
   }
   int unchanged = 0, told = 0, shorter = 0;
   for (const TCopy& copy : copies) {
-    const std::vector<TListed> listed = search(copy.text);
+    const std::vector<std::string> listed = search(copy.text);
     const std::u16string& notice = s.Results.PageResults.SearchNotice;
     bool named = false;
     for (const std::u16string& key : KeyNames(copy.text)) named = named || notice.find(key) != std::u16string::npos;
@@ -108,7 +97,7 @@ TEST(SessionDamagedTemplate, EachDamageListsAllOrTellsTheKey) {
     } else if (named) {
       ++told;
     } else if (copy.lineStart && copy.text.find("AnnotationTag") == std::string::npos && notice.empty() &&
-               Urls(listed) == Urls(all)) {
+               Listed(s, true) == addresses) {
       ++shorter;
     } else {
       ADD_FAILURE() << copy.what << ": " << listed.size() << " of 44 listed, the page says \""

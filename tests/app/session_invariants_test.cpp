@@ -73,11 +73,7 @@ void RouteCorpus(test::LoopbackHttpServer& server) {
       };
       if (holds(included) && !holds(excluded)) items.push_back(CorpusItem(i));
     }
-    const int start = std::max(1, std::atoi(parameter("start").c_str()));
-    const int count = std::atoi(parameter("n").c_str());
-    const int first = std::min(start - 1, static_cast<int>(items.size()));
-    const int last = std::min(first + std::max(count, 0), static_cast<int>(items.size()));
-    return test::HttpReply::Html(test::WriteResultPage({items.begin() + first, items.begin() + last}));
+    return test::ResultPageOf(items, r.query);
   });
 }
 
@@ -513,9 +509,7 @@ struct TSecondWorld {
   }
   // Enter in the query box with the text.
   void Type(std::u16string_view text) {
-    t.view.queryText = text;
-    t.view.Control(TMainControl::IComboBox1).Visible = true;
-    t.session->QueryKeyUp(13);
+    t.Search(text);
     Settle();
   }
   // A click that adds the map word to the query, or excludes it.

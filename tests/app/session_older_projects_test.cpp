@@ -79,8 +79,10 @@ TEST(SessionOlderProjects, EachListsWhatItListedWhenSaved) {
     t.view.RunPosted();
     platform::SetMessageBoxHandler({});
     ASSERT_TRUE(opened);
-    // Nothing was lost: no box.
+    // Nothing was lost: no box; the rebuilt dictionary is logged.
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_NE(test::ReadFileBytes(t.program.Dir().File("kestrune.log")).find("changed since the project was saved"),
+              std::string::npos);
     std::vector<std::string> listed;
     for (const int32_t id : s.Results.PageDocumentIds) listed.push_back(s.Project.Documents.at(static_cast<size_t>(id)).Url);
     std::set<std::string> queryWords, mapWords;

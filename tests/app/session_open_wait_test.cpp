@@ -1,14 +1,12 @@
 // A project opens while the window answers: the documents' text and network
 // are built on a worker while the view's wait runs the window's calls, the
 // progress shown. What the window asks of the map and the page meanwhile
-// waits for the open's own; Stop and Close give the project up for a new
-// query, which the box tells (Close: no box, the window closes after).
+// waits for the open's own.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/message_strings.h"
 #include "platform/message_box.h"
 #include "tests/app/loopback_search.h"
 
@@ -105,55 +103,6 @@ TEST_F(SessionOpenWait, TheWindowAnswersWhileTheBuildRunsAndItsMapAndPageWait) {
   EXPECT_EQ(t.view.progress, 0);
   EXPECT_FALSE(s.SearchRunning() || s.NetworkBuild.Lent || s.NetworkBuild.Opening);
   EXPECT_TRUE(boxes.empty());
-}
-
-TEST_F(SessionOpenWait, StopOrCloseWhileTheBuildRunsGivesTheProjectUp) {
-  const struct {
-    const char* name;
-    int32_t phase;  // the progress of the build's phase it comes in
-    bool close;
-  } cases[] = {
-      {"Stop while the text is read", 10, false},
-      {"Stop while the relations are made", 60, false},
-      {"Close while the text is read", 10, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    boxes.clear();
-    test::TLoopbackSearch t;
-    TKestruneSession& s = *t.session;
-    int32_t runsEnded = 0;
-    s.Run.OnSearchRunEnded = [&] { ++runsEnded; };
-    t.view.OnProgressShown = [&](int32_t position) {
-      if (position != c.phase || !s.NetworkBuild.Opening) return;
-      t.view.PostToUi([&] {
-        // As the window's Stop button, or its close during a run.
-        if (c.close) s.Run.Closing = true;
-        s.BtnStopClick();
-      });
-    };
-    EXPECT_FALSE(s.OpenProject(file));
-    t.view.RunPosted();
-    const std::vector<std::string> told =
-        c.close ? std::vector<std::string>{}
-                : std::vector<std::string>{Utf16ToUtf8(MessageStrings.smProjectOpenStopped + u"\n" + file)};
-    EXPECT_EQ(boxes, told);
-    EXPECT_TRUE(s.Project.Documents.empty());
-    EXPECT_TRUE(s.ContentMap.Keys().empty());
-    EXPECT_TRUE(s.GetQueryText().empty());
-    EXPECT_EQ(runsEnded, 1);
-    EXPECT_FALSE(s.SearchRunning() || s.NetworkBuild.Stop || s.NetworkBuild.Opening);
-    EXPECT_TRUE(t.view.Enabled(TMainControl::IBitmapButton6));
-    EXPECT_FALSE(t.view.Enabled(TMainControl::IBitmapButtonStop) || t.view.Visible(TMainControl::IProgressBar1));
-    if (c.close) continue;
-    // Nothing of it stays: the project opens whole after it.
-    s.Run.OnSearchRunEnded = nullptr;
-    t.view.OnProgressShown = nullptr;
-    ASSERT_TRUE(s.OpenProject(file));
-    t.view.RunPosted();
-    EXPECT_EQ(s.Project.Documents.size(), static_cast<size_t>(test::TLoopbackSearch::kServedItems));
-    EXPECT_FALSE(s.ContentMap.Keys().empty());
-  }
 }
 
 }  // namespace

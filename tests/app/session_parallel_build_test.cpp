@@ -142,7 +142,7 @@ TEST_F(SessionParallelBuild, AProjectOpensTheSameWithAnyNumberOfThreads) {
       test::TLoopbackSearch t(std::chrono::milliseconds(0), test::CopyShippedDictionaries);
       ASSERT_TRUE(t.created);
       TManualEngine engine(t.server, t.server.Url(""));
-      ASSERT_GT(engine.Items("en"), 1000u) << "the English manuals are missing (scripts/install-deps.sh test)";
+      ASSERT_GT(engine.ItemsOf("en").size(), 1000u) << "the English manuals are missing (scripts/install-deps.sh test)";
       t.session->Config.LinksToDownload = 50;
       t.session->Config.Settings.askforsave = false;
       c.make(t, engine);

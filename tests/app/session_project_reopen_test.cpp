@@ -46,24 +46,9 @@ void RouteChains(test::LoopbackHttpServer& server) {
       items.push_back({"http://site" + std::to_string(i % 5) + ".example/page" + std::to_string(i), w[0] + " " + w[1],
                        w[1] + " " + w[2] + " notes"});
     }
-    const int first = std::clamp(std::atoi(parameter("start").c_str()) - 1, 0, static_cast<int>(items.size()));
-    const int last = std::min(first + std::max(std::atoi(parameter("n").c_str()), 0), static_cast<int>(items.size()));
-    return test::HttpReply::Html(test::WriteResultPage({items.begin() + first, items.begin() + last}));
+    return test::ResultPageOf(items, r.query);
   });
 }
-
-// Project dialogs that save to one file and open it.
-struct TFileDialogs : IProjectDialogs {
-  bool ExecuteOpen(std::u16string_view, std::u16string& fileName) override {
-    fileName = file;
-    return true;
-  }
-  bool ExecuteSave(TProjectSaveRequest& request) override {
-    request.FileName = file;
-    return true;
-  }
-  std::u16string file;
-};
 
 // The loopback world of the chains, with the save question as the window
 // asks it when it closes.
@@ -101,7 +86,7 @@ struct TChains {
 
   test::TLoopbackSearch t;
   TKestruneSession& s = *t.session;
-  TFileDialogs dialogs;
+  test::TFileDialogs dialogs;
 };
 
 TEST(SessionProjectReopen, AReopenedProjectListsWhatWasListed) {

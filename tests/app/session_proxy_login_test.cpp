@@ -55,11 +55,7 @@ struct TProxiedEngine {
         return HttpReply::Status(407, "login").WithHeader("Proxy-Authenticate", "Basic realm=\"gate\"");
       }
       if (r.path != std::string(kEngine) + "/search") return HttpReply::Status(404);
-      const int start = std::max(1, std::atoi(test::QueryParameter(r, "start").c_str()));
-      const int count = std::atoi(test::QueryParameter(r, "n").c_str());
-      const int last = first + test::TLoopbackSearch::kServedItems - 1;
-      const int from = first + start - 1;
-      return HttpReply::Html(test::WriteResultPage(test::NumberedItems(from, std::max(0, std::min(count, last - from + 1)), base)));
+      return test::ResultPageOf(test::NumberedItems(first, test::TLoopbackSearch::kServedItems, base), r.query);
     });
   }
   std::atomic<int> first{1};

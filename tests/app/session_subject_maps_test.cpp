@@ -131,10 +131,6 @@ class TJudge {
   std::map<std::string, std::unique_ptr<test::THunspellStems>> stems_;
 };
 
-bool Share(const std::set<std::string>& a, const std::set<std::string>& b) {
-  return std::any_of(a.begin(), a.end(), [&b](const std::string& x) { return b.count(x) != 0; });
-}
-
 std::set<std::string> Shared(const std::set<std::string>& a, const std::set<std::string>& b) {
   std::set<std::string> out;
   for (const std::string& x : a) {
@@ -146,6 +142,12 @@ std::set<std::string> Shared(const std::set<std::string>& a, const std::set<std:
 struct TTotals {
   size_t maps = 0, words = 0, general = 0, apart = 0, inflected = 0, joined = 0, unknownApart = 0;
   double GeneralShare() const { return words == 0 ? 0.0 : 100.0 * static_cast<double>(general) / words; }
+  void Add(const TTotals& o) {
+    for (auto [to, from] : {std::pair{&maps, o.maps}, {&words, o.words}, {&general, o.general}, {&apart, o.apart},
+                            {&inflected, o.inflected}, {&joined, o.joined}, {&unknownApart, o.unknownApart}}) {
+      *to += from;
+    }
+  }
 };
 
 // The pages' tokens per word, as the joint parse read them.
@@ -202,13 +204,12 @@ TEST_F(SessionSubjectMaps, MapsShowTheSubjectNotTheLanguage) {
   ASSERT_TRUE(t.created);
   TManualEngine engine(t.server, t.server.Url(""), collections);
   for (const std::string& collection : collections) {
-    ASSERT_GT(engine.Items(collection), 300u) << collection << ": the texts are missing (scripts/install-deps.sh test)";
+    ASSERT_GT(engine.ItemsOf(collection).size(), 300u) << collection << ": the texts are missing (scripts/install-deps.sh test)";
   }
   TKestruneSession& s = *t.session;
   s.Config.LinksToDownload = kLinks;
   s.Config.Settings.askforsave = false;
 
-  std::ostringstream table;
   std::map<std::string, TTotals> totals;
   int asked = 0;
   auto run = [&](const TSection& section, const TQuery& query) {
@@ -237,13 +238,13 @@ TEST_F(SessionSubjectMaps, MapsShowTheSubjectNotTheLanguage) {
     }
     std::vector<std::set<std::string>> lemmas;
     for (size_t i = 0; i < words.size(); ++i) lemmas.push_back(judge.Lemmas(languages[i], words[i].first));
+    TTotals map{1, words.size()};
     std::string shown, apart, inflected, joined, unknownApart;
-    size_t generalCount = 0, apartCount = 0, inflectedCount = 0, joinedCount = 0, unknownApartCount = 0;
     for (size_t i = 0; i < words.size(); ++i) {
       std::set<std::string> all = lemmas[i];
       all.insert(Lower(words[i].first));
       const bool isGeneral = std::any_of(all.begin(), all.end(), [&](const std::string& l) { return general.count(l); });
-      generalCount += isGeneral ? 1 : 0;
+      map.general += isGeneral ? 1 : 0;
       shown += (shown.empty() ? "" : " ") + std::string(isGeneral ? "*" : "") + words[i].first;
       for (size_t j = i + 1; j < words.size(); ++j) {
         const std::set<std::string> shared = Shared(lemmas[i], lemmas[j]);
@@ -251,58 +252,42 @@ TEST_F(SessionSubjectMaps, MapsShowTheSubjectNotTheLanguage) {
             judge.OwnWord(languages[j], words[j].first, shared)) {
           continue;
         }
-        const std::string pair = " " + words[i].first + "/" + words[j].first;
-        if (known[i] && known[j]) {
-          ++apartCount;
-          apart += pair;
-        } else {
-          ++unknownApartCount;
-          unknownApart += pair;
-        }
+        ++(known[i] && known[j] ? map.apart : map.unknownApart);
+        (known[i] && known[j] ? apart : unknownApart) += " " + words[i].first + "/" + words[j].first;
       }
       // The word the key stands for, when it is a form of a dictionary word.
       if (const TWDWord* word = s.WordDictionary.GetWord(words[i].second)) {
         const std::string head = Utf16ToUtf8(word->GetText());
         for (const std::string& lemma : judge.InflectedOf(languages[i], head)) {
           if (DictionaryHolds(s, lemma)) {
-            ++inflectedCount;
+            ++map.inflected;
             inflected += " " + head + "(" + lemma + ")";
             break;
           }
         }
       }
-      // The texts the key stands for on the pages.
-      const std::set<std::string>& texts = tokensOf[words[i].second];
+      // The texts the key stands for on the pages: two with no lemma in common.
       std::vector<std::pair<std::string, std::set<std::string>>> read;
-      for (const std::string& text : texts) read.emplace_back(text, judge.Lemmas(languages[i], text));
-      bool wrong = false;
-      for (size_t a = 0; a < read.size() && !wrong; ++a) {
-        for (size_t b = a + 1; b < read.size() && !wrong; ++b) {
-          if (!Share(read[a].second, read[b].second)) {
-            wrong = true;
-            joined += " " + words[i].first + "(" + read[a].first + "/" + read[b].first + ")";
-          }
-        }
+      for (const std::string& text : tokensOf[words[i].second]) read.emplace_back(text, judge.Lemmas(languages[i], text));
+      for (size_t a = 0; a < read.size(); ++a) {
+        const auto other = std::find_if(read.begin() + a + 1, read.end(),
+                                        [&](const auto& b) { return Shared(read[a].second, b.second).empty(); });
+        if (other == read.end()) continue;
+        ++map.joined;
+        joined += " " + words[i].first + "(" + read[a].first + "/" + other->first + ")";
+        break;
       }
-      joinedCount += wrong ? 1 : 0;
     }
-    TTotals& total = totals[section.collection];
-    ++total.maps;
-    total.words += words.size();
-    total.general += generalCount;
-    total.apart += apartCount;
-    total.inflected += inflectedCount;
-    total.joined += joinedCount;
-    total.unknownApart += unknownApartCount;
+    totals[section.collection].Add(map);
     char head[300];
     std::snprintf(head, sizeof head, "%-12s %-16s pages %2zu  map %2zu  general %2zu  apart %zu  inflected %zu  joined %zu",
                   section.collection.c_str(), query.text.c_str(), s.Project.Documents.size(), words.size(),
-                  generalCount, apartCount, inflectedCount, joinedCount);
-    table << head << "\n    " << shown << "\n";
-    if (!apart.empty()) table << "    forms apart:" << apart << "\n";
-    if (!unknownApart.empty()) table << "    forms of words no dictionary knows apart:" << unknownApart << "\n";
-    if (!inflected.empty()) table << "    inflected:" << inflected << "\n";
-    if (!joined.empty()) table << "    joined:" << joined << "\n";
+                  map.general, map.apart, map.inflected, map.joined);
+    std::printf("%s\n    %s\n", head, shown.c_str());
+    for (const auto& [what, list] : {std::pair{"forms apart:", apart}, {"forms of words no dictionary knows apart:", unknownApart},
+                                    {"inflected:", inflected}, {"joined:", joined}}) {
+      if (!list.empty()) std::printf("    %s%s\n", what, list.c_str());
+    }
   };
   for (const TSection& section : sections) {
     for (const TQuery& query : section.queries) run(section, query);
@@ -310,18 +295,11 @@ TEST_F(SessionSubjectMaps, MapsShowTheSubjectNotTheLanguage) {
 
   for (const TSection& section : sections) {
     const TTotals& total = totals[section.collection];
-    char line[300];
-    std::snprintf(line, sizeof line,
-                  "%-12s %zu maps, %zu map words, general %zu (%.1f%%), forms of one word apart %zu, inflected %zu, "
-                  "keys joining two words %zu (forms of unknown words apart %zu)\n",
-                  section.collection.c_str(), total.maps, total.words, total.general, total.GeneralShare(), total.apart,
-                  total.inflected, total.joined, total.unknownApart);
-    table << line;
-  }
-  std::printf("%s", table.str().c_str());
-  for (const TSection& section : sections) {
-    const TTotals& total = totals[section.collection];
     const std::string& name = section.collection;
+    std::printf("%-12s %zu maps, %zu map words, general %zu (%.1f%%), forms of one word apart %zu, inflected %zu, "
+                "keys joining two words %zu (forms of unknown words apart %zu)\n",
+                name.c_str(), total.maps, total.words, total.general, total.GeneralShare(), total.apart, total.inflected,
+                total.joined, total.unknownApart);
     EXPECT_GT(total.words, 10 * total.maps) << name << ": the maps are nearly empty (the table above)";
     EXPECT_LE(total.GeneralShare(), section.holds.general) << name << ": general words (the table above)";
     EXPECT_LE(total.apart, section.holds.apart) << name << ": forms of one word apart (the table above)";
@@ -379,57 +357,6 @@ TEST_F(SessionSubjectMaps, AGermanNounKeepsItsCapital) {
     t.view.RunPosted();
     EXPECT_EQ(s.GetQueryText(), c.shown);
   }
-}
-
-// A project saved with another build of a dictionary (the dictionaries list
-// held another header for english.dws when it was saved, as a project saved
-// before the dictionaries were rebuilt) opens and lists what it listed, with
-// the map of its query over them: the query, a text, is read anew, and the
-// keys it stored as the old file's local indexes (which would name other
-// words of the rebuilt file) are read again by the texts the file keeps.
-TEST_F(SessionSubjectMaps, AProjectSavedWithAnotherDictionaryOpensWithItsDocuments) {
-  test::TLoopbackSearch t(std::chrono::milliseconds(0), test::CopyShippedDictionaries);
-  ASSERT_TRUE(t.created);
-  TManualEngine engine(t.server, t.server.Url(""));
-  TKestruneSession& s = *t.session;
-  s.Config.LinksToDownload = kLinks;
-  s.Config.Settings.askforsave = false;
-  engine.Match("en", {u"user"});
-  t.Search(u"user");
-  const size_t documents = s.Project.Documents.size();
-  ASSERT_GT(documents, 10u);
-  const int32_t user = s.ContentMap.Steps().GetCurrent()[kKindQuery].at(0).Key.Id;
-  const std::vector<int32_t> listed = s.Results.PageDocumentIds;
-  // The header the list holds for english.dws when the project is saved: that
-  // of a file with another word count.
-  auto english = std::find_if(s.Config.DictionaryList.begin(), s.Config.DictionaryList.end(),
-                              [](const TDictionaryEntry& e) { return e.FileName == "english.dws"; });
-  ASSERT_NE(english, s.Config.DictionaryList.end());
-  const TWDFileHeader header = english->Header;
-  english->Header.WordCount -= 1000;
-  const std::u16string file = t.program.Dir().WFile("older.kqp");
-  ASSERT_EQ(s.SaveProjectFile(file, false, u""), 0);
-  english->Header = header;
-
-  s.IBitmapButtonNewClick();
-  t.view.RunPosted();
-  ASSERT_TRUE(s.OpenProject(file));
-  t.view.RunPosted();
-  EXPECT_EQ(s.Project.Documents.size(), documents);
-  EXPECT_EQ(s.GetQueryText(), u"user");
-  const TControlKeyList& query = s.ContentMap.Steps().GetCurrent()[kKindQuery];
-  ASSERT_EQ(query.size(), 1u);
-  EXPECT_EQ(query[0].Key.Id, user);
-  size_t mapWords = 0;
-  for (const TKey& key : s.ContentMap.Keys()) mapWords += (key.Flags & (KF_QUERY | KF_HIDDEN)) == 0 ? 1 : 0;
-  EXPECT_GT(mapWords, 10u);
-  // The step's stored key is "user" again.
-  ASSERT_EQ(s.Project.StepKeys.size(), 1u);
-  EXPECT_EQ(s.Project.StepKeys[0], (TNNKeys{{user, 1.0f}}));
-  EXPECT_EQ(s.Results.PageDocumentIds, listed);
-  EXPECT_TRUE(s.ProjectFile.WordsLost.Empty()) << platform::Utf16ToUtf8(s.ProjectDamageText(u"", {}, u"", s.ProjectFile.WordsLost));
-  EXPECT_NE(test::ReadFileBytes(t.program.Dir().File("kestrune.log")).find("english.dws changed since the project was saved"),
-            std::string::npos);
 }
 
 }  // namespace

@@ -112,10 +112,6 @@ class TCorpusEngine {
   };
 
   test::HttpReply Answer(const std::string& query) {
-    auto parameter = [&query](const std::string& name, int otherwise) {
-      const size_t at = query.find(name);
-      return at == std::string::npos ? otherwise : std::atoi(query.c_str() + at + name.size());
-    };
     std::vector<test::ResultItem> matched;
     {
       std::lock_guard lock(mutex_);
@@ -127,11 +123,7 @@ class TCorpusEngine {
         }
       }
     }
-    const int total = static_cast<int>(matched.size());
-    const int start = std::clamp(parameter("start=", 1), 1, total + 1);
-    const int count = std::max(0, std::min(parameter("n=", 10), total - start + 1));
-    return test::HttpReply::Html(test::WriteResultPage(
-        std::vector<test::ResultItem>(matched.begin() + (start - 1), matched.begin() + (start - 1 + count))));
+    return test::ResultPageOf(matched, query);
   }
 
   std::mutex mutex_;

@@ -18,12 +18,10 @@
 #pragma once
 
 #include <hunspell/hunspell.hxx>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -35,33 +33,20 @@
 #include <vector>
 
 #include "platform/text.h"
-#include "tests/support/loopback_http_server.h"
+#include "tests/app/loopback_search.h"
+#include "tests/support/gunzip.h"
 #include "tests/support/message_catalogue.h"
 #include "tests/support/result_pages.h"
+#include "tests/support/temp_dir.h"
 
 namespace kestrune::test {
 
-inline std::string ReadGzipFile(const std::string& path) {
-  std::string out;
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) return out;
-  char buffer[65536];
-  int n;
-  while ((n = gzread(file, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  gzclose(file);
-  return out;
-}
-
 // The manuals of a language, as Debian installs them.
 inline std::vector<std::string> ManualFiles(const std::string& language) {
-  if (language == "de" || language == "fr" || language == "it") {
+  if (language != "en") {
     return {"/usr/share/developers-reference/" + language + "/developers-reference.txt.gz",
             "/usr/share/doc/maint-guide-" + language + "/maint-guide." + language + ".txt.gz",
             "/usr/share/doc/debian/FAQ/debian-faq." + language + ".txt.gz"};
-  }
-  if (language == "ru") {
-    return {"/usr/share/developers-reference/ru/developers-reference.txt.gz",
-            "/usr/share/doc/maint-guide-ru/maint-guide.ru.txt.gz", "/usr/share/doc/debian/FAQ/debian-faq.ru.txt.gz"};
   }
   return {"/usr/share/developers-reference/developers-reference.txt.gz",
           "/usr/share/doc/maint-guide/maint-guide.en.txt.gz", "/usr/share/doc/debian/FAQ/debian-faq.en.txt.gz"};
@@ -153,7 +138,7 @@ inline void AddTextParagraphs(const std::string& bytes, const std::string& folde
 // The manuals' paragraphs, each an item.
 inline std::vector<TManualItem> ManualItems(const std::string& language, const std::string& urlBase) {
   std::vector<TManualItem> items;
-  for (const std::string& file : ManualFiles(language)) AddTextParagraphs(ReadGzipFile(file), language, urlBase, items);
+  for (const std::string& file : ManualFiles(language)) AddTextParagraphs(Gunzip(file), language, urlBase, items);
   return items;
 }
 
@@ -179,11 +164,7 @@ inline std::vector<TManualItem> CollectionItems(const std::string& name, const s
       if (entry.path().extension() == ".u8") files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
-    for (const std::string& file : files) {
-      std::ifstream in(file, std::ios::binary);
-      AddTextParagraphs(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), folder,
-                        urlBase, items);
-    }
+    for (const std::string& file : files) AddTextParagraphs(ReadFileBytes(file), folder, urlBase, items);
   }
   return items;
 }
@@ -492,15 +473,10 @@ class TManualEngine {
     language_ = language;
     prefixes_ = std::move(prefixes);
   }
-  size_t Items(const std::string& language) const { return items_.at(language).size(); }
   const std::vector<TManualItem>& ItemsOf(const std::string& language) const { return items_.at(language); }
 
  private:
   HttpReply Answer(const std::string& query) {
-    auto parameter = [&query](const std::string& name, int otherwise) {
-      const size_t at = query.find(name);
-      return at == std::string::npos ? otherwise : std::atoi(query.c_str() + at + name.size());
-    };
     std::vector<ResultItem> matched;
     {
       std::lock_guard lock(mutex_);
@@ -511,11 +487,7 @@ class TManualEngine {
         }
       }
     }
-    const int total = static_cast<int>(matched.size());
-    const int start = std::clamp(parameter("start=", 1), 1, total + 1);
-    const int count = std::max(0, std::min(parameter("n=", 10), total - start + 1));
-    return HttpReply::Html(WriteResultPage(
-        std::vector<ResultItem>(matched.begin() + (start - 1), matched.begin() + (start - 1 + count))));
+    return ResultPageOf(matched, query);
   }
 
   std::mutex mutex_;

@@ -10,44 +10,13 @@
 #include "language/folders_and_files.h"
 #include "language/phrase_word_dictionary.h"
 #include "language/text_parsing.h"
+#include "tests/support/scoped_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrune {
 namespace {
 
-// Points the shared log at a temporary file for the test's lifetime and
-// hands back the lines written after the start lines, without their dates.
-class ScopedLog {
- public:
-  ScopedLog() : path_(dir_.File("kestrune.log")) {
-    LogFile.Open(path_);
-    start_ = test::ReadFileBytes(path_).size();
-  }
-  ~ScopedLog() { LogFile.Open(std::string()); }
-  ScopedLog(const ScopedLog&) = delete;
-  ScopedLog& operator=(const ScopedLog&) = delete;
-
-  std::vector<std::string> Take() {
-    const std::string bytes = test::ReadFileBytes(path_);
-    std::vector<std::string> lines;
-    size_t at = start_;
-    while (at < bytes.size()) {
-      size_t end = bytes.find("\r\n", at);
-      if (end == std::string::npos) end = bytes.size();
-      const std::string line = bytes.substr(at, end - at);
-      const size_t date = line.find(']');
-      lines.push_back(date == std::string::npos ? line : line.substr(date + 1));
-      at = end + 2;
-    }
-    start_ = bytes.size();
-    return lines;
-  }
-
- private:
-  test::TempDir dir_;
-  std::string path_;
-  size_t start_ = 0;
-};
+using test::ScopedLog;
 
 const std::vector<std::string> kClearLines = {"[Info] index clear", "[Info] ClearPhrase"};
 

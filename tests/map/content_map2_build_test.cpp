@@ -493,7 +493,7 @@ TEST(ContentMapBuild, RelationEventReplacesTheModelsWeights) {
 }
 
 TEST(ContentMapBuild, LogLines) {
-  test::ScopedLog log;
+  test::ScopedLog log(true);
   MapRig rig;
   rig.map.SetNeuroNet(nullptr);
   rig.Query({1, 2}, {9});

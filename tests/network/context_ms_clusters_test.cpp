@@ -122,7 +122,7 @@ TEST_F(ContextMSClusters, NoSeedOrNoDocument) {
   for (const TCluster& item : clusters.Items) EXPECT_EQ(item.IsWordCluster, 0);
 
   // No document: an empty answer, and no line after GetFiles'.
-  ScopedLog log;
+  ScopedLog log(true);
   model.GetClusters({{77, 1.0f}}, {{30, 1.0f}, {40, 1.0f}}, countKeyFile, clusters, 2, 0);
   EXPECT_EQ(Budget(), kBudget);
   EXPECT_EQ(clusters.Count, 0);
@@ -135,7 +135,7 @@ TEST_F(ContextMSClusters, NoSeedOrNoDocument) {
 }
 
 TEST_F(ContextMSClusters, LogLines) {
-  ScopedLog log;
+  ScopedLog log(true);
   TClusters clusters;
   int32_t countKeyFile = 10;
   model.GetClusters({{kKey, 1.0f}}, {}, countKeyFile, clusters, 3, 0);

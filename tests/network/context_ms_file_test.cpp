@@ -268,7 +268,7 @@ TEST(ContextMSFile, SaveReplacesTheSetOnlyWhenEveryPartIsWritten) {
     TIContextMS model;
     Build(model);
     if (!c.folder) model.Network().Clear();
-    ScopedLog log;
+    ScopedLog log(true);
     EXPECT_EQ(model.Save(dir.WFile("net.inn")), c.result);
     for (const char* ext : {".inn", ".anw", ".anf"}) {
       if (c.folder && std::string(c.folder) == ext) continue;
@@ -354,7 +354,7 @@ TEST(ContextMSFile, TruncatedOrMismatchedFileSets) {
     WriteFileBytes(dir.File("set.anw"), c.anw);
     WriteFileBytes(dir.File("set.anf"), c.anf);
     TIContextMS opened;
-    ScopedLog log;
+    ScopedLog log(true);
     opened.Open(dir.WFile("set.inn"));
     const std::vector<std::string> lines = log.Take();
     if (c.wordsLeft < 0) {
@@ -410,7 +410,7 @@ TEST(ContextMSFile, OpenWithoutUsableWordIdsOrFileTable) {
     // A model of other words, as many as the set's word elements.
     TIContextMS model;
     for (int32_t i = 0; i < saved.WordIdSet().Count(); ++i) model.AddWord(500 + i);
-    ScopedLog log;
+    ScopedLog log(true);
     model.Open(dir.WFile("set"));
     const std::vector<std::string> lines = log.Take();
     EXPECT_EQ(model.WordIdSet().Count(), 0);
@@ -435,7 +435,7 @@ TEST(ContextMSFile, OpenWithoutUsableWordIdsOrFileTable) {
   fs::remove(dir.File("set.inn"));
   TIContextMS other;
   for (int32_t i = 0; i < saved.WordIdSet().Count(); ++i) other.AddWord(500 + i);
-  ScopedLog log;
+  ScopedLog log(true);
   other.Open(dir.WFile("set"));
   const std::vector<std::string> lines = log.Take();
   EXPECT_EQ(other.WordIdSet().Count(), 0);
@@ -477,7 +477,7 @@ TEST(ContextMSFile, FileTableRangesMustRiseWithoutOverlap) {
     SCOPED_TRACE(c.what);
     WriteFileBytes(dir.File("set.anf"), AnfBytes(c.records));
     TIContextMS model;
-    ScopedLog log;
+    ScopedLog log(true);
     model.Open(dir.WFile("set"));
     const std::vector<std::string> lines = log.Take();
     const std::string dropped =

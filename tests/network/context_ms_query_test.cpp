@@ -396,7 +396,7 @@ TEST(ContextMSWords, LogLinesOfTheQueries) {
   model.AddFile(3);
   RelatePage(model, 0, 3, 0.5f);
 
-  ScopedLog log;
+  ScopedLog log(true);
   model.ClearContextWords();
   model.AddContextWords({{3, 1.0f}, {7, 0.0f}});
   model.ActivateWords({{0, 1.0f}}, false);

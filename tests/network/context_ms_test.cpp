@@ -289,7 +289,7 @@ TEST(ContextMSBuild, WordIdsStayAlignedWithWordElements) {
 }
 
 TEST(ContextMSBuild, LogLinesOfTheBuildingSteps) {
-  ScopedLog log;
+  ScopedLog log(true);
   TIContextMS model;
   model.Clear();
   model.AddFile(3);

@@ -9,6 +9,7 @@
 #include "core/log_file.h"
 #include "language/parsing_text.h"
 #include "network/context_ms.h"
+#include "tests/support/scoped_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrune::test {
@@ -50,46 +51,6 @@ inline TParsingText MakeParse(const std::vector<TestParagraph>& paragraphs) {
   }
   return text;
 }
-
-// Points the shared log at a temporary file, with its trace switch on, for
-// the test's lifetime and hands back the messages written since.
-class ScopedLog {
- public:
-  ScopedLog() : path_(dir_.File("kestrune.log")) {
-    LogFile.Open(path_);
-    LogFile.SetTraceOn(true);
-    start_ = ReadFileBytes(path_).size();
-  }
-  ~ScopedLog() {
-    LogFile.SetTraceOn(false);
-    LogFile.Open(std::string());
-  }
-  ScopedLog(const ScopedLog&) = delete;
-  ScopedLog& operator=(const ScopedLog&) = delete;
-
-  // "[Info] message" for every line written since the last call.
-  std::vector<std::string> Take() {
-    const std::string bytes = ReadFileBytes(path_);
-    std::vector<std::string> lines;
-    size_t at = start_;
-    while (at < bytes.size()) {
-      size_t end = bytes.find("\r\n", at);
-      if (end == std::string::npos) end = bytes.size();
-      const std::string line = bytes.substr(at, end - at);
-      // "[date][Level] message": drop the date.
-      const size_t date = line.find(']');
-      lines.push_back(date == std::string::npos ? line : line.substr(date + 1));
-      at = end + 2;
-    }
-    start_ = bytes.size();
-    return lines;
-  }
-
- private:
-  TempDir dir_;
-  std::string path_;
-  size_t start_ = 0;
-};
 
 // Weight of the relation from -> to, or -1 when it does not exist.
 inline float RelationWeight(TIASN& net, TASNAddress from, TASNAddress to) {

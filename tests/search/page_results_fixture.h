@@ -17,6 +17,7 @@
 #include "search/engine_web.h"
 #include "search/page_results.h"
 #include "search/scope.h"
+#include "tests/support/scoped_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrune::test {
@@ -105,18 +106,6 @@ class PageFixture {
   TPhraseWordDictionary* dictionaryPointer = &dictionary;
   TStorageFormsWords* formsPointer = &forms;
   TScope* scopePointer = &scope;
-};
-
-// The log lines written while it lives.
-class ScopedLog {
- public:
-  ScopedLog() : path_(dir_.File("kestrune.log")) { LogFile.Open(path_); }
-  ~ScopedLog() { LogFile.Open(std::string()); }
-  bool Holds(const std::string& text) const { return ReadFileBytes(path_).find(text) != std::string::npos; }
-
- private:
-  TempDir dir_;
-  std::string path_;
 };
 
 }  // namespace kestrune::test

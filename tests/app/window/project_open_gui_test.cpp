@@ -1,6 +1,7 @@
 // Opening a project in the window: while the documents' text and network are
 // built the window answers, and its Stop button gives the project up for a
-// new query (told), its close closes it once the open has returned.
+// new query (told; the next open goes on), its close closes it once the open
+// has returned.
 #include <gtest/gtest.h>
 
 #include <QProgressBar>
@@ -11,14 +12,23 @@
 #include "app/window/kestrune_main.h"
 #include "core/message_strings.h"
 #include "platform/message_box.h"
+#include "tests/app/page_session.h"
 #include "tests/app/window/main_window_fixture.h"
 
 namespace kestrune {
 namespace {
 
 TEST(ProjectOpenInTheWindow, StopOrCloseWhileTheDocumentsAreRead) {
-  for (const bool close : {false, true}) {
-    SCOPED_TRACE(close ? "close" : "Stop");
+  const struct {
+    const char* name;
+    int phase;  // the progress of the build's phase it comes in
+    bool close;
+  } cases[] = {{"Stop while the text is read", 10, false},
+               {"Stop while the relations are made", 60, false},
+               {"close while the text is read", 10, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool close = c.close;
     std::vector<std::u16string> boxes;
     platform::SetMessageBoxHandler([&](std::u16string_view text, std::u16string_view, uint32_t) {
       boxes.emplace_back(text);
@@ -27,27 +37,21 @@ TEST(ProjectOpenInTheWindow, StopOrCloseWhileTheDocumentsAreRead) {
     test::TWindow w;
     TKestruneSession& s = *w.session;
     TFKestruneMain& window = *w.window;
+    std::vector<test::TDoc> documents;
     for (int32_t d = 0; d < 40; ++d) {
-      TMetaSearchList document;
-      document.Url = "http://example.org/" + std::to_string(d);
-      document.Title = u"apples and pears of the garden";
-      document.Annotation = u"the pears ripen late in the garden by the wall";
-      document.Position = d;
-      document.Step = 1;
-      s.Project.IMetaList.AddWord(TProject::MetaListKey(document.Url), 0, -1);
-      s.Project.Documents.push_back(document);
+      documents.push_back({"http://example.org/" + std::to_string(d), u"apples and pears of the garden ripen late"});
     }
-    s.Project.StepKeys.assign(1, TNNKeys{{s.WordDictionary.AddWord(u"pears", 0, -1), 1.0f}});
-    s.Project.StepNumber = 1;
+    test::AddDocuments(s, documents);
+    s.Project.StepKeys.assign(1, TNNKeys{{test::WordId(s, u"pears"), 1.0f}});
     const std::u16string file = w.program.Dir().WFile("garden.kqp");
     ASSERT_EQ(s.SaveProjectFile(file, false, u""), 0);
 
     int closed = 0;
     window.OnClosed = [&] { ++closed; };
     bool answered = false;
-    // The text's reading begins: what the person does comes while it runs.
+    // What the person does comes while the phase runs.
     QObject::connect(window.IProgressBar1, &QProgressBar::valueChanged, &window, [&](int value) {
-      if (value != 10 || answered) return;
+      if (value != c.phase || answered) return;
       answered = true;
       QMetaObject::invokeMethod(
           &window,
@@ -63,7 +67,8 @@ TEST(ProjectOpenInTheWindow, StopOrCloseWhileTheDocumentsAreRead) {
     });
     EXPECT_FALSE(s.OpenProject(file));
     EXPECT_TRUE(answered);
-    EXPECT_TRUE(s.Project.Documents.empty());
+    EXPECT_TRUE(s.Project.Documents.empty() && s.ContentMap.Keys().empty() && s.GetQueryText().empty());
+    EXPECT_FALSE(s.SearchRunning() || s.NetworkBuild.Opening || s.NetworkBuild.Stop);
     if (close) {
       EXPECT_TRUE(boxes.empty());
       EXPECT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 60000));
@@ -71,7 +76,10 @@ TEST(ProjectOpenInTheWindow, StopOrCloseWhileTheDocumentsAreRead) {
       EXPECT_EQ(boxes, std::vector<std::u16string>{MessageStrings.smProjectOpenStopped + u"\n" + file});
       EXPECT_EQ(closed, 0);
       EXPECT_TRUE(window.IBitmapButton6->isEnabled());
-      EXPECT_FALSE(window.IBitmapButtonStop->isEnabled());
+      EXPECT_FALSE(window.IBitmapButtonStop->isEnabled() || window.IProgressBar1->isVisible());
+      // Nothing of it stays: the next open is not stopped.
+      EXPECT_TRUE(s.OpenProject(file));
+      EXPECT_EQ(boxes.size(), 1u);
     }
     platform::SetMessageBoxHandler({});
   }
