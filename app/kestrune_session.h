@@ -208,6 +208,9 @@ class TKestruneSession : public IOptionsHost {
     bool Opening = false;
     bool Lent = false;
     std::atomic<bool> Stop{false};
+    // Called on the worker before its work begins; null: nothing. Tests hold
+    // the worker there until the window has answered what they asked of it.
+    std::function<void()> OnWorkerStart;
     static int32_t DefaultThreads() {
       return static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     }

@@ -68,6 +68,7 @@ void RunAside(TKestruneSession& s, int32_t percent, const std::function<void()>&
   try {
     worker = std::thread([&] {
       try {
+        if (build.OnWorkerStart) build.OnWorkerStart();
         work();
       } catch (...) {
         failure = std::current_exception();

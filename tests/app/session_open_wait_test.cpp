@@ -4,10 +4,12 @@
 // waits for the open's own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "platform/message_box.h"
+#include "tests/app/hold_worker.h"
 #include "tests/app/loopback_search.h"
 
 namespace kestrune {
@@ -69,7 +71,12 @@ TEST_F(SessionOpenWait, TheWindowAnswersWhileTheBuildRunsAndItsMapAndPageWait) {
   test::TLoopbackSearch t;
   TKestruneSession& s = *t.session;
   std::vector<int32_t> phases;
-  int32_t answered = 0;
+  std::atomic<int32_t> answered{0};
+  // Each phase's worker waits until the window answered in it.
+  s.NetworkBuild.OnWorkerStart = [&, phase = 0]() mutable {
+    const int32_t index = phase++;
+    test::HoldWorker(0, [&] { return answered.load() > index; })();
+  };
   t.view.OnProgressShown = [&](int32_t position) {
     if (!s.NetworkBuild.Opening || position == 0 || position == 90) return;
     phases.push_back(position);

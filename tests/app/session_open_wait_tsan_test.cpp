@@ -2,6 +2,7 @@
 // the network while the view's wait runs what the window asks meanwhile (a
 // resize, a map rebuild, a page, a search of its own) and a Stop.
 #include "platform/message_box.h"
+#include "tests/app/hold_worker.h"
 #include "tests/app/loopback_search.h"
 
 namespace kestrune {
@@ -22,6 +23,9 @@ TEST(SessionOpenThreads, WhatTheWindowAsksTouchesNothingTheWorkerBuilds) {
     test::TLoopbackSearch t;
     TKestruneSession& s = *t.session;
     s.NetworkBuild.IdleCores = [] { return 3; };
+    // The relations' worker waits for the Stop, so that it comes while they
+    // are made however fast they are.
+    if (stop) s.NetworkBuild.OnWorkerStart = test::HoldWorkerUntilStopped(s, 1);
     t.view.OnProgressShown = [&](int32_t position) {
       if (!s.NetworkBuild.Opening || (position != 10 && position != 60)) return;
       t.view.PostToUi([&, position] {

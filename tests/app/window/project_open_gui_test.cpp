@@ -12,6 +12,7 @@
 #include "app/window/kestrune_main.h"
 #include "core/message_strings.h"
 #include "platform/message_box.h"
+#include "tests/app/hold_worker.h"
 #include "tests/app/page_session.h"
 #include "tests/app/window/main_window_fixture.h"
 
@@ -49,6 +50,7 @@ TEST(ProjectOpenInTheWindow, StopOrCloseWhileTheDocumentsAreRead) {
     int closed = 0;
     window.OnClosed = [&] { ++closed; };
     bool answered = false;
+    s.NetworkBuild.OnWorkerStart = test::HoldWorkerUntilStopped(s, c.phase == 10 ? 0 : 1);
     // What the person does comes while the phase runs.
     QObject::connect(window.IProgressBar1, &QProgressBar::valueChanged, &window, [&](int value) {
       if (value != c.phase || answered) return;
