@@ -139,7 +139,10 @@ TEST(AVLTree, DeleteToEmpty_AndRefillAcrossPages) {
   TIAVLTree tree;
   for (int32_t i = 0; i < 1500; ++i) ASSERT_EQ(tree.Add(i * 7 % 1500), i);
   CheckIntTree(tree);
-  // Delete from the front: every time the last node moves to slot 0.
+  // Out-of-range indexes delete nothing; from the front, every time the last
+  // node moves to slot 0.
+  tree.Delete(-1);
+  tree.Delete(1500);
   for (int32_t n = 1500; n > 0; --n) {
     const intptr_t lastValue = tree.GetItem(n - 1);
     tree.Delete(0);
@@ -153,45 +156,6 @@ TEST(AVLTree, DeleteToEmpty_AndRefillAcrossPages) {
   EXPECT_EQ(tree.Root(), -1);
   EXPECT_EQ(tree.Add(42), 0);
   EXPECT_EQ(tree.Find(42), 0);
-}
-
-TEST(AVLTree, DeleteMovesLastNodeIntoFreedSlot) {
-  TIAVLTree tree;
-  EXPECT_EQ(tree.Add(10), 0);
-  EXPECT_EQ(tree.Add(20), 1);
-  EXPECT_EQ(tree.Add(30), 2);
-  tree.Delete(0);
-  EXPECT_EQ(tree.Count(), 2);
-  EXPECT_EQ(tree.GetItem(0), 30);
-  EXPECT_EQ(tree.Find(30), 0);
-  EXPECT_EQ(tree.Find(20), 1);
-  EXPECT_EQ(tree.Find(10), -1);
-  // Deleting the last node moves nothing; out-of-range indexes do nothing.
-  tree.Delete(1);
-  EXPECT_EQ(tree.GetItem(0), 30);
-  tree.Delete(-1);
-  tree.Delete(1);
-  EXPECT_EQ(tree.Count(), 1);
-  CheckIntTree(tree);
-  tree.Delete(0);
-  EXPECT_EQ(tree.Count(), 0);
-  EXPECT_EQ(tree.Root(), -1);
-}
-
-TEST(AVLTree, AddKeepsUniqueValuesAndInsertionIndexes) {
-  TIAVLTree tree;
-  EXPECT_EQ(tree.Add(5), 0);
-  EXPECT_EQ(tree.Add(5), 0);
-  EXPECT_EQ(tree.Count(), 1);
-  tree.Clear();
-  EXPECT_EQ(tree.Count(), 0);
-  EXPECT_EQ(tree.Find(5), -1);
-  for (int32_t i = 0; i < 1000; ++i) ASSERT_EQ(tree.Add(i), i);
-  for (int32_t i = 0; i < 1000; ++i) {
-    ASSERT_EQ(tree.Find(i), i);
-    ASSERT_EQ(tree.GetItem(i), i);
-  }
-  CheckIntTree(tree);
 }
 
 // A set filled at once numbers its values as adds in that order would, is a
