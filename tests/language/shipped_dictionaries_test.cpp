@@ -178,22 +178,6 @@ TEST_F(ShippedDictionaries, LoadWithTheirLexiconsAndMerge) {
 }
 
 TEST_F(ShippedDictionaries, InflectedFormsResolveToTheirWord) {
-  // (form, initial form of its word)
-  const std::vector<std::pair<std::u16string, std::u16string>> cases = {
-      {u"houses", u"house"},   {u"housing", u"house"},   {u"housed", u"house"},    {u"rehoused", u"rehouse"},
-      {u"cats", u"cat"},       {u"flies", u"fly"},       {u"walked", u"walk"},     {u"happier", u"happy"},
-      {u"paris", u"paris"},    {u"дома", u"дом"},        {u"домами", u"дом"},      {u"книгу", u"книга"},
-      {u"столами", u"стол"},   {u"читали", u"читать"},   {u"читаю", u"читать"},    {u"читая", u"читать"},
-      {u"красивые", u"красивый"}, {u"говорила", u"говорить"},
-  };
-  for (const auto& [form, lemma] : cases) {
-    bool found = false;
-    for (const auto& [word, text] : Readings(form)) {
-      EXPECT_EQ(text, form);
-      if (word->GetText() == lemma) found = true;
-    }
-    EXPECT_TRUE(found) << Utf16ToUtf8(form) << " should be a form of " << Utf16ToUtf8(lemma);
-  }
   // The forms the source's inflecting affixes give "house" (en_US:
   // house/ASGD), all in lower case; the prefix re- (A) derives "rehouse", a
   // word of its own with the same inflections.
@@ -243,6 +227,11 @@ TEST_F(ShippedDictionaries, AWordsFormsAreItsInflectionsNotItsDerivations) {
       {u"child", u"children", true},
       {u"woman", u"women", true},
       {u"fast", u"faster", true},
+      {u"cat", u"cats", true},       {u"fly", u"flies", true},          {u"walk", u"walked", true},
+      {u"happy", u"happier", true},  {u"paris", u"paris", true},        {u"дом", u"дома", true},
+      {u"дом", u"домами", true},     {u"книга", u"книгу", true},        {u"стол", u"столами", true},
+      {u"читать", u"читали", true},  {u"читать", u"читаю", true},       {u"красивый", u"красивые", true},
+      {u"говорить", u"говорила", true},
       // Russian: the forms ru_RU writes as entries of their own
       {u"имя", u"имена", true},
       {u"имя", u"имён", true},
