@@ -129,11 +129,6 @@ class ShippedParsing : public ::testing::Test {
     if (form) *form = list[0].Form;
     return dict_->GetWord(list[0].WordIndex);
   }
-  static int32_t Found(std::u16string_view text) {
-    TWordVariants list;
-    TAffixIndexes scratch;
-    return dict_->Search(text, list, 0, scratch);
-  }
 
   static inline std::unique_ptr<TIMorphologyEngineFull> engine_;
   static inline std::unique_ptr<TPhraseWordDictionary> dict_;
@@ -323,10 +318,10 @@ TEST_F(ShippedParsing, GermanCompoundsReadAsWordsWhoseFormsAreTheirLastParts) {
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(plain->GetAttr1() & TWDWord::kAttr1Compound, 0);
   EXPECT_EQ(plain->GetGroup(), -1);
-  EXPECT_EQ(Found(u"arbeits"), 0);
-  // A project keeps a compound as its text and reads it again from its parts.
   TWordVariants list;
   TAffixIndexes scratch;
+  EXPECT_EQ(dict_->Search(u"arbeits", list, 0, scratch), 0);
+  // A project keeps a compound as its text and reads it again from its parts.
   ASSERT_GT(dict_->Search(u"arbeitsplätze", list, 0, scratch), 0);
   TWDWord* place = dict_->GetWord(list[0].WordIndex);
   TIWordDictionary own;
