@@ -277,9 +277,8 @@ TEST(KestruneSession, TwoRunsKeepEachOthersChanges) {
 
 // A settings file that is no hive is told once at the first show (what is
 // wrong and where its copy went), moved aside and written anew at the end; a
-// damaged hive of ours is read as far as it goes, copied aside, told, and
-// rewritten whole; a file that cannot be read keeps the refusal of every
-// save; one of a later version is told and left as it is.
+// file that cannot be read keeps the refusal of every save; one of a later
+// version is told and left as it is (a damaged hive of ours: the sweep below).
 TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
   std::string noise(4000, '\0');
   uint32_t seed = 1;
@@ -292,16 +291,13 @@ TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
     bool told;
     int32_t trackPos;  // TrackPosContext as read
     bool rewritten;
-    bool damagedHive = false;  // a hive of ours, damaged: copied, not moved
     bool laterVersion = false;
   } cases[] = {
       {"not a hive", noise, false, true, 30, true},
-      {"header with garbage", key + "\"TrackPosContext\"=dword:00000028\n" + noise, false, true, 40, true, true},
       {"empty", "", false, false, 30, true},
-      {"truncated", key + "\"TrackPosContext\"=dword:00000028\n\"Org\"=sz:\"ab", false, true, 40, true, true},
       {"unreadable", "", true, false, 30, false},
       {"a later version", "KESTRUNE HIVE 2\n" + key.substr(key.find('\n') + 1) + "\"TrackPosContext\"=dword:00000028\n",
-       false, true, 30, false, false, true},
+       false, true, 30, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,12 +327,7 @@ TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
       if (c.laterVersion) {
         EXPECT_EQ(shown[0], MessageStrings.smSettingsLaterVersion);
       } else if (c.told) {
-        if (c.damagedHive) {
-          EXPECT_EQ(shown[0].rfind(MessageStrings.smSettingsPartlyRead, 0), 0u);
-          EXPECT_TRUE(shown[0].ends_with(u"\n" + platform::Utf8ToUtf16(copy)));
-        } else {
-          EXPECT_EQ(shown[0], MessageStrings.smSettingsDamaged + u"\n" + platform::Utf8ToUtf16(copy));
-        }
+        EXPECT_EQ(shown[0], MessageStrings.smSettingsDamaged + u"\n" + platform::Utf8ToUtf16(copy));
         EXPECT_EQ(test::ReadFileBytes(copy), c.bytes);
       }
       EXPECT_EQ(std::filesystem::exists(copy), c.told && !c.laterVersion);
@@ -346,9 +337,7 @@ TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
     LogFile.Open(std::u16string());
     platform::SetMessageBoxHandler({});
     const std::string log = test::ReadFileBytes(program.Dir().File("kestrune.log"));
-    EXPECT_EQ(log.find("is no settings file; it is moved to") != std::string::npos,
-              c.told && !c.damagedHive && !c.laterVersion)
-        << log;
+    EXPECT_EQ(log.find("is no settings file; it is moved to") != std::string::npos, c.told && !c.laterVersion) << log;
     if (!c.rewritten) continue;
     platform::HiveReadState state;
     platform::RewriteHiveText(test::ReadFileBytes(program.Hive()), &state);
@@ -588,31 +577,9 @@ TEST(KestruneSession, ADamagedSettingsLineIsToldOnceAndTheOtherSettingsStay) {
               swept, untouched, toldWhole, named, movedAside);
 }
 
-// A save that fails when the program ends says so once in a message box that
-// names the settings file (the window is gone by then), besides the log.
-TEST(KestruneSession, AFailedSaveAtTheEndIsShown) {
-  test::TestProgram program;
-  std::vector<std::u16string> shown;
-  platform::SetMessageBoxHandler([&](std::u16string_view text, std::u16string_view, uint32_t) {
-    shown.emplace_back(text);
-    return platform::kIdOk;
-  });
-  for (bool fails : {false, true}) {
-    SCOPED_TRACE(fails);
-    TKestruneSession session(program.WProgram());
-    session.Config.ReadStartupSettings();
-    session.Config.LoadSettings();
-    if (fails) session.Config.Settings.Author = std::u16string(platform::kMaxHiveSize, u'a');  // past the hive's limit
-    session.Destroy();
-    ASSERT_EQ(shown.size(), fails ? 1u : 0u);
-  }
-  platform::SetMessageBoxHandler({});
-  EXPECT_NE(shown[0].find(platform::Utf8ToUtf16(program.Hive())), std::u16string::npos);
-  EXPECT_EQ(shown[0].find(MessageStrings.smSettingsNotSaved), 0u);
-}
-
 // While the window exists the session's message boxes are the window's
-// (IMainView::MessageBox); without it they are the platform's.
+// (IMainView::MessageBox); without it they are the platform's. A failed save
+// at the end names the settings file.
 TEST(KestruneSession, MessageBoxesGoThroughTheWindowWhileItExists) {
   const struct {
     const char* name;
@@ -650,6 +617,9 @@ TEST(KestruneSession, MessageBoxesGoThroughTheWindowWhileItExists) {
       c.act(f);
       ASSERT_EQ(f.boxes.size(), 1u);  // the window's box is the platform's
       EXPECT_EQ(f.boxes[0].find(platform::Utf16ToUtf8(*c.text)), 0u) << f.boxes[0];
+      if (c.text == &MessageStrings.smSettingsNotSaved) {
+        EXPECT_NE(f.boxes[0].find(f.program.Hive()), std::string::npos);
+      }
       ASSERT_EQ(f.view.messages.size(), window ? 1u : 0u);
       if (window) {
         EXPECT_EQ(f.view.messages[0].find(*c.text), 0u);

@@ -209,9 +209,9 @@ TEST(SessionDictionaries, ADamagedDictionaryIsToldAndStaysOnUntilRepaired) {
     s.TellStartDamage();
     const std::string told = platform::Utf16ToUtf8(MessageStrings.smDictionariesNotRead + u"\na.dws - " + *c.why +
                                                    u" / " + MessageStrings.smMes);
-    EXPECT_EQ(f.boxes, std::vector<std::string>{told});
     EXPECT_NE(f.Log().find("[Warning] The dictionary a.dws could not be read"), std::string::npos);
     s.Destroy();
+    EXPECT_EQ(f.boxes, std::vector<std::string>{told});  // told once; the saved settings tell nothing
     {
       platform::SettingsStore store;
       ASSERT_TRUE(store.OpenKeyReadOnly(kSettingsKey));
