@@ -721,9 +721,10 @@ TEST(SessionInvariants, ATypedWordNoDocumentHoldsListsNothing) {
 }
 
 // Fixed sequences over the second corpus: the project saved after each step
-// reopens as the session shows it; and a map word typed into the query box
-// (in lower case, as the map writes it, or with a capital) refines the query
-// as a click on it does.
+// reopens as the session shows it, so a typed word's keys are read from the
+// whole query as the documents read it (a stop word they left out, "in" read
+// as English); and a map word typed into the query box (in lower case, as the
+// map writes it, or with a capital) refines the query as a click on it does.
 TEST(SessionInvariants, ClickedTypedAndRefreshedQueriesReopenAsShown) {
   if (!test::ShippedPresent()) GTEST_SKIP() << "no built dictionaries in " << test::ShippedFolder();
   // Steps: "search <text>", "type <text>", "click <map word>", "refresh".
@@ -738,6 +739,11 @@ TEST(SessionInvariants, ClickedTypedAndRefreshedQueriesReopenAsShown) {
       {"a typed word no page holds, Undo, a typed phrase",
        {"search Queens", "type паруса", "undo", "type \"Flushing Meadows\""}},
       {"a typed stop word, then Undo", {"search Queens", "type the", "undo"}},
+      {"a typed word two dictionaries read", {"search Queens", "type in"}},
+      {"typed words among a stop word", {"search Queens", "type food in Flushing"}},
+      {"a stop word and a word typed", {"search Windows", "type the printer"}},
+      {"a typed stop word, then a click", {"search Queens", "type the", "click food"}},
+      {"a Russian stop word typed", {"search Ангара", "type и"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -788,51 +794,6 @@ TEST(SessionInvariants, ClickedTypedAndRefreshedQueriesReopenAsShown) {
     }
     s.BtnBackClick();
     w.Settle();
-  }
-}
-
-// A word typed into the query after a search, or typed and then a map word
-// clicked, whose keys must be read from the whole query as the documents read
-// it: a stop word the documents left out of the network (English and
-// Russian, alone and among other words), and a word whose reading
-// among the dictionaries the documents decide ("in" read as English, not as
-// the typed text alone reads it). Live, the network and the keys are those
-// the saved project builds when it is opened: the same readings and the same
-// map words.
-TEST(SessionInvariants, TypedQueryKeysReadAsTheDocumentsReadThem) {
-  if (!test::ShippedPresent()) GTEST_SKIP() << "no built dictionaries in " << test::ShippedFolder();
-  // Steps: "search <text>" and "type <text>" through the query box, "click
-  // <map word>".
-  const std::vector<std::vector<std::string>> cases = {
-      {"search Queens", "type the"},
-      {"search Queens", "type in"},
-      {"search Queens", "type food in Flushing"},
-      {"search Windows", "type the printer"},
-      {"search Queens", "type the", "click food"},
-      {"search Ангара", "type и"},
-  };
-  for (const auto& c : cases) {
-    TSecondWorld w;
-    ASSERT_TRUE(w.t.created);
-    TKestruneSession& s = *w.t.session;
-    std::string trail;
-    for (const std::string& step : c) {
-      trail += (trail.empty() ? "" : ", ") + step;
-      SCOPED_TRACE(trail);
-      const std::string argument = step.substr(step.find(' ') + 1);
-      if (step.rfind("click ", 0) == 0) {
-        const std::vector<int32_t> words = w.MapWords();
-        const auto word = std::find_if(words.begin(), words.end(), [&](int32_t id) {
-          return s.ContentMapGetKeyName(id) == platform::Utf8ToUtf16(argument);
-        });
-        ASSERT_NE(word, words.end()) << ProjectView(s);
-        w.Click(*word);
-      } else {
-        w.Type(platform::Utf8ToUtf16(argument));
-      }
-      ASSERT_FALSE(s.Results.PageDocumentIds.empty()) << ProjectView(s);
-      EXPECT_EQ(w.Reopened(), ProjectView(s));
-    }
   }
 }
 
