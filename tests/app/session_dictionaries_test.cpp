@@ -164,9 +164,8 @@ TEST(SessionDictionaries, TheSameListIsReadOncePerChangeOfIt) {
   EXPECT_EQ(Marked(s), 0);
 }
 
-// A dictionary file the start cannot read is told once, with why, and stays
-// switched on in the settings (as it was), so that the repaired file is used
-// again at the next start.
+// A dictionary the start cannot read is told once, with why, and stays on in
+// the settings, so that the repaired file is used at the next start.
 TEST(SessionDictionaries, ADamagedDictionaryIsToldAndStaysOnUntilRepaired) {
   const std::u16string& checksum = MessageStrings.smDictionaryChecksum;
   const std::u16string& damaged = MessageStrings.smDictionaryDamaged;

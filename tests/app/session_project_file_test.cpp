@@ -126,11 +126,8 @@ TEST(SessionProjectFile, SaveQuestionAnswersDecideTheFlagAndTheCommand) {
   }
 }
 
-// Changing the engine over a query leaves the project as New query does:
-// after Yes or No to the change-engine question, unsaved work is offered for
-// saving first; a save question that aborts keeps the project, the old
-// engine in the box and the pending change, as the change-engine question's
-// Cancel does.
+// An engine change over unsaved work asks the save question first; one that
+// aborts keeps the project, the old engine and the pending change.
 TEST(SessionProjectFile, EngineChangeAsksToSaveUnsavedWorkFirst) {
   enum TSave { kNone, kSaved, kDialogCancelled };
   constexpr int32_t kYes = platform::kIdYes, kNo = platform::kIdNo, kCancel = platform::kIdCancel;
@@ -323,11 +320,8 @@ TEST(SessionProjectFile, OpeningGivesBackTheQueryOrStartsANewQuery) {
   }
 }
 
-// An active dictionary of the project is a file of the dictionaries folder:
-// under its name, else the same version under another name (a name damaged
-// in the file). One that is neither does not refuse the project: it opens,
-// and the box names the dictionary; a name that leaves the folder loads no
-// file, even when one is there.
+// A project's dictionary is found by name or version; one that is neither
+// (or a name leaving the folder) is told and the project opens.
 TEST(SessionProjectFile, ADictionaryNamedByNoFileOfTheFolderIsToldAndTheProjectOpens) {
   const auto english = [](test::TestProgram& p) { test::WriteDictionary(p.Program() + "dictionaries/english.dws", 9); };
   const struct {
@@ -507,9 +501,8 @@ TEST(SessionProjectFile, AnEngineThatIsNotInstalledIsWarnedAboutAndTheCurrentSta
   EXPECT_EQ(p.s.Config.Settings.website, current);
 }
 
-// The open button and a project opened in the project manager take one
-// road: the save question first, then the project, which joins the recent
-// projects; Save, Undo and Redo end disabled.
+// The open button and the manager ask the save question, then open the
+// project into the recent list; Save, Undo and Redo end disabled.
 TEST(SessionProjectFile, OpenButtonAndManagerAskFirstThenOpenTheChosenFile) {
   TProjectSession saver;
   saver.dialogs.saveName = saver.File("chosen.kqp");
@@ -548,8 +541,7 @@ TEST(SessionProjectFile, OpenButtonAndManagerAskFirstThenOpenTheChosenFile) {
 }
 
 // A damaged project opens with what could be read and says what it lost;
-// its Save offers a name of its own, never the damaged file's, until it
-// was saved.
+// its Save asks for a new name until it was saved.
 TEST(SessionProjectFile, ADamagedProjectSaysWhatItLostAndSaveAsksForANewName) {
   // One search for "alpha" that found three documents.
   TProjectSession saver(false);

@@ -184,9 +184,8 @@ TEST(SessionQueryBox, DropDownWidths) {
   }
 }
 
-// The page's word goes through the search entry: "%20" is a blank when it is
-// added, a blank and a minus when it is excluded, and an excluded text
-// begins with " -" once.
+// The page's word goes through the search entry: "%20" is a blank when
+// added, a blank and a minus when excluded.
 TEST(SessionQueryBox, ThePagesWordThroughTheBox) {
   const struct {
     const char* name;
