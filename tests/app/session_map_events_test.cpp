@@ -201,8 +201,8 @@ TEST(SessionMapEvents, PopupItemsActOnTheMarkedGroupOfAHoveredWord) {
   }
 }
 
-// The result page's menu acts on the word (or phrase) it was opened on, as
-// if it were typed into the query box; its scope entries on the scope.
+// The result page's menu acts on the word it was opened on as if typed into
+// the query box ("%20" a blank); its scope entries on the scope.
 TEST(SessionMapEvents, ThePageMenuActsOnItsWord) {
   using Item = TKestruneSession::TPagePopupItem;
   const struct {
@@ -212,8 +212,10 @@ TEST(SessionMapEvents, ThePageMenuActsOnItsWord) {
     std::u16string query;
   } cases[] = {
       {"add a word", u"beta", Item::AddToQuery1, u"alpha beta"},
+      {"add a phrase's words", u"beta%20delta", Item::AddToQuery1, u"alpha beta delta"},
       {"exclude a word", u"beta", Item::Excludefromquery1, u"alpha -beta"},
       {"exclude a phrase's words", u"beta%20delta", Item::Excludefromquery1, u"alpha -beta -delta"},
+      {"exclude a text beginning with %20", u"%20delta", Item::Excludefromquery1, u"alpha -delta"},
       {"no word", u"", Item::AddToQuery1, u"alpha"},
   };
   for (const auto& c : cases) {
