@@ -35,7 +35,7 @@ test_packages=(
   hunspell hunspell-tools libhunspell-dev fortunes-min fortunes-ru
   # English and Russian prose for the text parser's benchmark (GPL manuals)
   developers-reference developers-reference-ru maint-guide maint-guide-ru debian-faq debian-faq-ru
-  # the subject-map test's texts in German, French and Italian (the manuals,
+  # the subject-map test's and measure's texts in German, French and Italian (the manuals,
   # GPL; Freeciv's help and nations' legends in five languages, GPL-2+;
   # fortunes-it, public domain) and the dictionaries' benchmark's German prose
   # (fortunes-de, GPL-2+)
