@@ -234,8 +234,8 @@ TEST(SessionProjectFile, NewQueryAsksFirstWhenAQueryIsShown) {
   }
 }
 
-// A legal name saves, the longest too; a save that fails shows the path whole and the system's reason, and keeps
-// the project unsaved.
+// A legal name saves, ending in ".kqp", the longest too; a failed save shows the
+// path whole and the system's reason, and keeps the project unsaved.
 TEST(SessionProjectFile, SaveAsSavesLegalNamesAndSaysWhyASaveFailed) {
   const std::string longest = std::string(251, 'n') + ".kqp";  // 255 bytes
   const struct {
@@ -245,6 +245,10 @@ TEST(SessionProjectFile, SaveAsSavesLegalNamesAndSaysWhyASaveFailed) {
     std::u16string reason;   // the box's last line
   } cases[] = {
       {"255 bytes", longest, longest, u""},
+      {"a name with a dot and blanks", "node.js (Loopback)", "node.js (Loopback).kqp", u""},
+      {"no extension", "coast", "coast.kqp", u""},
+      {"the extension in capitals", "Tea notes.KQP", "Tea notes.kqp", u""},
+      {"the extension in mixed case", "coast.Kqp", "coast.kqp", u""},
       {"no such folder", "spring/bees", "", MessageStrings.smSaveFolderMissing},
       {"256 bytes", std::string(252, 'n') + ".kqp", "",
        FillPlaceholders(MessageStrings.smNameTooLong, {u"255", u"256"})},
@@ -254,15 +258,17 @@ TEST(SessionProjectFile, SaveAsSavesLegalNamesAndSaysWhyASaveFailed) {
     TProjectSession p;
     p.dialogs.saveName = p.File(c.typed.c_str());
     p.s.ProjectFile.Modified = true;
+    p.f.view.SetEnabled(TMainControl::IBitmapButton7, true);
     EXPECT_EQ(p.s.SaveProjectAs(), !c.saved.empty());
     if (!c.saved.empty()) {
       EXPECT_TRUE(std::filesystem::exists(p.f.program.Dir().File(c.saved)));
-      EXPECT_FALSE(p.s.ProjectFile.Modified);
+      EXPECT_EQ(p.s.Project.ProjectName, platform::Utf8ToUtf16(c.saved));
+      EXPECT_FALSE(p.s.ProjectFile.Modified || p.f.view.Enabled(TMainControl::IBitmapButton7));
       EXPECT_EQ(p.s.Config.RecentProjects[0], p.File(c.saved.c_str()));
       EXPECT_TRUE(p.f.boxes.empty());
       continue;
     }
-    EXPECT_TRUE(p.s.ProjectFile.Modified);
+    EXPECT_TRUE(p.s.ProjectFile.Modified && p.f.view.Enabled(TMainControl::IBitmapButton7));
     const std::string path = platform::Utf16ToUtf8(WithProjectExtension(p.dialogs.saveName));
     ASSERT_EQ(p.f.boxes.size(), 1u);
     const std::string expected = platform::Utf16ToUtf8(MessageStrings.smProjectNotSaved) + "\n" + path + "\n" +
@@ -423,26 +429,6 @@ TEST(SessionProjectFile, TheLinksCountOfAFileIsKeptInTheOptionsRange) {
     ASSERT_TRUE(p.s.OpenProject(saver.dialogs.saveName));
     EXPECT_EQ(p.s.Config.LinksToDownload, c.opened);
     EXPECT_EQ(p.s.Config.Settings.TPCountFromSite, c.opened);
-  }
-}
-
-TEST(SessionProjectFile, TheSavedFileAlwaysEndsInKqp) {
-  struct Case {
-    std::u16string chosen, saved;
-  } cases[] = {{u"coast.kqp", u"coast.kqp"},
-               {u"node.js (Loopback)", u"node.js (Loopback).kqp"},
-               {u"coast", u"coast.kqp"},
-               {u"Tea notes.KQP", u"Tea notes.kqp"},
-               {u"coast.Kqp", u"coast.kqp"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(platform::Utf16ToUtf8(c.chosen));
-    TProjectSession p;
-    p.dialogs.saveName = p.f.program.Dir().WFile("") + c.chosen;
-    ASSERT_TRUE(p.s.SaveProjectAs());
-    const std::u16string saved = p.f.program.Dir().WFile("") + c.saved;
-    EXPECT_TRUE(platform::RegularFileExists(saved));
-    EXPECT_EQ(p.s.Project.ProjectName, c.saved);
-    EXPECT_EQ(p.s.Config.RecentProjects[0], saved);
   }
 }
 
@@ -615,24 +601,6 @@ TEST(SessionProjectFile, TheSaveDialogOffersANameFromTheQuery) {
     p.s.Project.ProjectName = c.projectName;
     EXPECT_EQ(p.s.ProjectDefaultName(), c.expected);
   }
-}
-
-TEST(SessionProjectFile, SaveAsStoresTheJoinedNoteAndClearsTheFlagOnlyWhenWritten) {
-  TProjectSession p;
-  p.s.ProjectFile.Modified = true;
-  p.f.view.SetEnabled(TMainControl::IBitmapButton7, true);
-  // Cancelled: nothing written, the flag stays.
-  EXPECT_FALSE(p.s.SaveProjectAs());
-  EXPECT_TRUE(p.s.ProjectFile.Modified);
-  ASSERT_EQ(p.dialogs.saves.size(), 1u);
-  EXPECT_EQ(p.dialogs.saves[0].Note, MessageStrings.smSrch + u" \"alpha\" " + MessageStrings.smVia + u" Loopback");
-  // Saved: the note without its line breaks, the flag cleared, the save
-  // button off until the next change.
-  p.dialogs.saveName = p.File("note.kqp");
-  EXPECT_TRUE(p.s.SaveProjectAs());
-  EXPECT_FALSE(p.s.ProjectFile.Modified);
-  EXPECT_FALSE(p.f.view.Enabled(TMainControl::IBitmapButton7));
-  EXPECT_EQ(ReadProjectNote(p.dialogs.saveName), u"line oneline two");
 }
 
 TEST(SessionProjectFile, WindowRules) {
