@@ -47,11 +47,8 @@ int Members(const std::string& bytes) {
 // A text of `size` bytes with every byte value, that deflate cannot shrink much.
 std::string Noise(size_t size) {
   std::string text(size, '\0');
-  uint32_t state = 12345;
-  for (char& c : text) {
-    state = state * 1103515245u + 12345u;
-    c = static_cast<char>(state >> 24);
-  }
+  uint32_t seed = 12345;
+  for (char& c : text) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
   return text;
 }
 

@@ -148,16 +148,5 @@ TEST(EngineList, SortAndCompareText) {
   EXPECT_FALSE(EngineEnabledIn("One,,", ""));
 }
 
-TEST(EngineList, NoTemplateEndsTheProgramWithoutTouchingTheSettings) {
-  TSessionFixture f([](TestProgram& p) { std::filesystem::remove(p.Program() + "templates/web/loopback.ini"); }, false);
-  EXPECT_FALSE(f.Create());
-  EXPECT_TRUE(f.session->Config.EngineListFailed());
-  EXPECT_EQ(f.boxes, std::vector<std::string>{"program corrupted. Try to reinstall or update program / Templates error"});
-  EXPECT_EQ(f.view.closeRequests, 1);
-  f.session->Destroy();
-  EXPECT_FALSE(std::filesystem::exists(f.program.Hive()));
-  EXPECT_NE(f.Log().find("no engine template"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace kestrune

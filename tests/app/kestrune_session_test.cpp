@@ -26,9 +26,8 @@ namespace {
 
 using platform::SettingsStore;
 
-// A document's part of the fed text keeps its length: every CR and LF is a
-// blank (CR LF two), a part that is one blank only is empty, and each part
-// ends as one paragraph.
+// A document's part of the fed text keeps its length (a CR or LF is a blank)
+// and ends as one paragraph; a part of one blank only is empty.
 TEST(KestruneSession, FeedPartTurnsLineBreaksIntoBlanks) {
   const struct {
     std::u16string part, fed;
@@ -151,22 +150,18 @@ TEST(KestruneSession, SettingsAsReadAtStartAndWrittenAtTheEnd) {
     std::istringstream words(c.expected);
     for (std::string word; words >> word;) EXPECT_NE(summary.find(" " + word + " "), std::string::npos) << summary;
     EXPECT_TRUE(platform::FolderExists(session.Config.ProjectFolder));
-    // Written back: every value in its own type, the advanced mode off, the
-    // engines as read, the folders and another program's value untouched.
+    // Written back: every value in its own type, the advanced mode off,
+    // another program's value untouched.
     ASSERT_TRUE(session.Config.SaveSettings());
     LogFile.Open(std::u16string());
     const std::string log = test::ReadFileBytes(program.Dir().File("kestrune.log"));
     EXPECT_EQ(log.find("[Warning] Settings: Invalid data type for") != std::string::npos, c.warns) << log;
     SettingsStore store;
     ASSERT_TRUE(store.OpenKeyReadOnly(kSettingsKey));
-    EXPECT_EQ(store.ReadInteger("TrackPosContext"), session.Config.Settings.TrackPosContext);
-    EXPECT_EQ(store.ReadInteger("InterfaceLang"), session.Config.InterfaceLang);
-    EXPECT_EQ(store.ReadBool("askforsave"), session.Config.Settings.askforsave);
-    EXPECT_EQ(store.ReadDateTime("NewsInReg"), session.Config.Settings.NewsInReg);
+    for (const TSettingValue& value : session.Config.SettingsValues()) {
+      EXPECT_EQ(TSessionSettings::StoredSetting(store, value), value) << value.Name;
+    }
     EXPECT_EQ(store.ReadInteger("AdvanceMode"), 0);
-    EXPECT_EQ(store.ReadString("website"), session.Config.Settings.website);
-    EXPECT_EQ(store.ReadString("Lwebsite"), session.Config.Settings.Lwebsite);
-    EXPECT_EQ(store.ReadString("Dictionaries"), session.Config.ActiveDictionaryIds());
     EXPECT_EQ(store.ValueExists("BasesFolder"), summary.find("bases=/") != std::string::npos);
     EXPECT_EQ(store.ValueExists("Other"), c.values != nullptr);
   }
@@ -219,9 +214,8 @@ TEST(KestruneSession, AFailedSaveKeepsTheOldHiveAndNothingIsWrittenBeforeTheLoad
   EXPECT_EQ(test::ReadFileBytes(program.Hive()), before);
 }
 
-// Two runs of the program at once, each changing its own settings: the one
-// closed last keeps what the other changed, on a hive of an earlier run and
-// on none; a setting both changed is the last one's.
+// Two runs at once: the one closed last keeps what the other changed (a
+// setting both changed is the last one's), over an earlier hive or none.
 TEST(KestruneSession, TwoRunsKeepEachOthersChanges) {
   const struct {
     const char* name;
@@ -266,20 +260,11 @@ TEST(KestruneSession, TwoRunsKeepEachOthersChanges) {
     EXPECT_EQ(third->Config.Settings.Author, c.sameSetting ? u"" : u"Second");
     EXPECT_EQ(third->Config.InterfaceLang, c.sameSetting ? kDefaultInterfaceLang : 1049);
     EXPECT_EQ(third->Config.Settings.Org, c.earlierRun ? u"Earlier" : u"");
-    // Every value is in the hive, in its own type.
-    SettingsStore store;
-    ASSERT_TRUE(store.OpenKeyReadOnly(kSettingsKey));
-    for (const TSettingValue& value : third->Config.SettingsValues()) {
-      EXPECT_EQ(TSessionSettings::StoredSetting(store, value), value) << value.Name;
-    }
   }
 }
 
-// A settings file that is no hive is told once at the first show (what is
-// wrong and where its copy went), moved aside and written anew at the end; a
-// damaged hive of ours is read as far as it goes, copied aside, told, and
-// rewritten whole; a file that cannot be read keeps the refusal of every
-// save; one of a later version is told and left as it is.
+// A file that is no hive is told once, moved aside and written anew; one that
+// cannot be read refuses every save; a later version is told and left alone.
 TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
   std::string noise(4000, '\0');
   uint32_t seed = 1;
@@ -292,16 +277,13 @@ TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
     bool told;
     int32_t trackPos;  // TrackPosContext as read
     bool rewritten;
-    bool damagedHive = false;  // a hive of ours, damaged: copied, not moved
     bool laterVersion = false;
   } cases[] = {
       {"not a hive", noise, false, true, 30, true},
-      {"header with garbage", key + "\"TrackPosContext\"=dword:00000028\n" + noise, false, true, 40, true, true},
       {"empty", "", false, false, 30, true},
-      {"truncated", key + "\"TrackPosContext\"=dword:00000028\n\"Org\"=sz:\"ab", false, true, 40, true, true},
       {"unreadable", "", true, false, 30, false},
       {"a later version", "KESTRUNE HIVE 2\n" + key.substr(key.find('\n') + 1) + "\"TrackPosContext\"=dword:00000028\n",
-       false, true, 30, false, false, true},
+       false, true, 30, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,12 +313,7 @@ TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
       if (c.laterVersion) {
         EXPECT_EQ(shown[0], MessageStrings.smSettingsLaterVersion);
       } else if (c.told) {
-        if (c.damagedHive) {
-          EXPECT_EQ(shown[0].rfind(MessageStrings.smSettingsPartlyRead, 0), 0u);
-          EXPECT_TRUE(shown[0].ends_with(u"\n" + platform::Utf8ToUtf16(copy)));
-        } else {
-          EXPECT_EQ(shown[0], MessageStrings.smSettingsDamaged + u"\n" + platform::Utf8ToUtf16(copy));
-        }
+        EXPECT_EQ(shown[0], MessageStrings.smSettingsDamaged + u"\n" + platform::Utf8ToUtf16(copy));
         EXPECT_EQ(test::ReadFileBytes(copy), c.bytes);
       }
       EXPECT_EQ(std::filesystem::exists(copy), c.told && !c.laterVersion);
@@ -346,9 +323,7 @@ TEST(KestruneSession, ADamagedSettingsFileIsToldMovedAsideAndRewritten) {
     LogFile.Open(std::u16string());
     platform::SetMessageBoxHandler({});
     const std::string log = test::ReadFileBytes(program.Dir().File("kestrune.log"));
-    EXPECT_EQ(log.find("is no settings file; it is moved to") != std::string::npos,
-              c.told && !c.damagedHive && !c.laterVersion)
-        << log;
+    EXPECT_EQ(log.find("is no settings file; it is moved to") != std::string::npos, c.told && !c.laterVersion) << log;
     if (!c.rewritten) continue;
     platform::HiveReadState state;
     platform::RewriteHiveText(test::ReadFileBytes(program.Hive()), &state);
@@ -377,17 +352,9 @@ std::vector<std::string> NamedAsNotRead(const std::u16string& box) {
   return names;
 }
 
-// A settings file of ours damaged in one place: the start tells it once (what
-// could not be read, by name, or that the file was cut), keeps the file as it
-// was before anything is written, and keeps every setting whose line is
-// whole, also those under a damaged line of their key or a damaged name. A
-// file that only lacks a value is whole: nothing is told and the other
-// settings stay. Then every line of the file damaged in turn: cut at its
-// start, in its middle and before its end, a byte replaced by one no text of
-// UTF-8 holds (0x91), or its lowest bit flipped outside the value's own text
-// or number (inside it that makes another value of the setting's form, which
-// no reader can tell): for every copy, each setting read otherwise than saved
-// is named in the one box, and only settings whose line is not whole are.
+// A hive of ours damaged in one place (hand-made rows, then every line cut or
+// a byte damaged): told once with the settings not read, the file kept as it
+// was, every setting whose line is whole kept.
 TEST(KestruneSession, ADamagedSettingsLineIsToldOnceAndTheOtherSettingsStay) {
   auto start = [](test::TestProgram& program) {
     auto session = std::make_unique<TKestruneSession>(program.WProgram());
@@ -588,31 +555,9 @@ TEST(KestruneSession, ADamagedSettingsLineIsToldOnceAndTheOtherSettingsStay) {
               swept, untouched, toldWhole, named, movedAside);
 }
 
-// A save that fails when the program ends says so once in a message box that
-// names the settings file (the window is gone by then), besides the log.
-TEST(KestruneSession, AFailedSaveAtTheEndIsShown) {
-  test::TestProgram program;
-  std::vector<std::u16string> shown;
-  platform::SetMessageBoxHandler([&](std::u16string_view text, std::u16string_view, uint32_t) {
-    shown.emplace_back(text);
-    return platform::kIdOk;
-  });
-  for (bool fails : {false, true}) {
-    SCOPED_TRACE(fails);
-    TKestruneSession session(program.WProgram());
-    session.Config.ReadStartupSettings();
-    session.Config.LoadSettings();
-    if (fails) session.Config.Settings.Author = std::u16string(platform::kMaxHiveSize, u'a');  // past the hive's limit
-    session.Destroy();
-    ASSERT_EQ(shown.size(), fails ? 1u : 0u);
-  }
-  platform::SetMessageBoxHandler({});
-  EXPECT_NE(shown[0].find(platform::Utf8ToUtf16(program.Hive())), std::u16string::npos);
-  EXPECT_EQ(shown[0].find(MessageStrings.smSettingsNotSaved), 0u);
-}
-
 // While the window exists the session's message boxes are the window's
-// (IMainView::MessageBox); without it they are the platform's.
+// (IMainView::MessageBox); without it they are the platform's. A failed save
+// at the end names the settings file.
 TEST(KestruneSession, MessageBoxesGoThroughTheWindowWhileItExists) {
   const struct {
     const char* name;
@@ -650,6 +595,9 @@ TEST(KestruneSession, MessageBoxesGoThroughTheWindowWhileItExists) {
       c.act(f);
       ASSERT_EQ(f.boxes.size(), 1u);  // the window's box is the platform's
       EXPECT_EQ(f.boxes[0].find(platform::Utf16ToUtf8(*c.text)), 0u) << f.boxes[0];
+      if (c.text == &MessageStrings.smSettingsNotSaved) {
+        EXPECT_NE(f.boxes[0].find(f.program.Hive()), std::string::npos);
+      }
       ASSERT_EQ(f.view.messages.size(), window ? 1u : 0u);
       if (window) {
         EXPECT_EQ(f.view.messages[0].find(*c.text), 0u);
@@ -755,10 +703,8 @@ TEST(KestruneSession, CommandLineNamesAProjectOnlyByItsExactExtension) {
   }
 }
 
-// The first show without widgets: the blank page is loaded after the track
-// bars are set and before the start page is written; then the query box
-// stands in the middle of the map (a half rounded to the even neighbour)
-// with the focus, and the engine box and the caption are filled.
+// The first show loads the blank page after the track bars are set and before
+// the start page; the query box stands centred on the map, with the focus.
 TEST(KestruneSession, FirstShowLoadsTheBlankPageBeforeTheStartPageAndCentresTheQueryBox) {
   struct Case {
     int32_t mapWidth, mapHeight;

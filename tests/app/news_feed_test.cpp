@@ -28,9 +28,8 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
-// Every hand-made feed, through the stream reader; the external entity and
-// DTD point at the loopback server, which must hear nothing, and then at a
-// local file, whose text must not show.
+// Every hand-made feed; an external entity or DTD (on the loopback server,
+// then a local file) is neither fetched nor shown.
 TEST(ReadNewsFeed, HandMadeFeeds) {
   test::LoopbackHttpServer server;
   server.SetFallback([](const test::HttpRequestRecord&) { return test::HttpReply::Text("FETCHED"); });
@@ -104,9 +103,8 @@ TEST(ReadNewsFeed, AFeedOverTheCapGivesNothing) {
   EXPECT_TRUE(items.empty());
 }
 
-// A text of the update server as a person reads it: once as HTML, by the
-// rules of a result page (an inline tag parts no words, "&#150;" is the
-// dash of the Windows code page, "&amp" without ";" is "&").
+// An update server's text is read once as HTML, by a result page's rules
+// ("&#150;" a dash, "&amp" without ";" an "&").
 TEST(NewsPlainText, ReadsATextOnceAsHtml) {
   const struct {
     const char16_t* text;

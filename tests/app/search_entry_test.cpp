@@ -129,10 +129,8 @@ TEST(SearchEntry, ScriptedEntries) {
   }
 }
 
-// Exclusions typed over a project's documents refine the view's query; they
-// never clear the project. In the scope view the union of the scopes is the
-// query they join, as an exclusion made on the map does. The typed words join
-// the network at once, also one no document holds.
+// Typed exclusions refine the view's query (in the scope view, the scopes'
+// union) and never clear the project; the typed words join the network.
 TEST(SearchEntry, ExclusionsOverDocumentsRefineTheView) {
   using TAction = std::function<void(TSessionFixture&)>;
   auto type = [](const char* text) {

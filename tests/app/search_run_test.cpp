@@ -120,10 +120,8 @@ TEST(SearchRun, States) {
   }
 }
 
-// A search that leaves the project without documents does not mark it
-// changed (its scope is no work to save) and leaves Save as it was, so
-// closing and New query ask nothing; one that brought documents does. A mark
-// made before the search stays.
+// Only a search that leaves documents marks the project changed (so closing
+// and New query ask); a mark made before the search stays.
 TEST(SearchRun, OnlyASearchThatLeavesDocumentsMarksTheProject) {
   const struct {
     const char* name;
@@ -222,9 +220,8 @@ TEST(SearchRun, AListViewGivesBackTheMap) {
   }
 }
 
-// The full refresh searches every scope in turn. A scope whose search the
-// engine refuses is passed over: the engine's array still holds the last
-// search's items, which answer no query of that scope.
+// The full refresh searches every scope in turn and passes over one the
+// engine refuses (the engine still holds the last search's items).
 TEST(SearchRun, AFullRefreshPassesOverAScopeTheEngineRefuses) {
   const struct {
     const char* name;

@@ -164,9 +164,8 @@ TEST(SessionDictionaries, TheSameListIsReadOncePerChangeOfIt) {
   EXPECT_EQ(Marked(s), 0);
 }
 
-// A dictionary file the start cannot read is told once, with why, and stays
-// switched on in the settings (as it was), so that the repaired file is used
-// again at the next start.
+// A dictionary the start cannot read is told once, with why, and stays on in
+// the settings, so that the repaired file is used at the next start.
 TEST(SessionDictionaries, ADamagedDictionaryIsToldAndStaysOnUntilRepaired) {
   const std::u16string& checksum = MessageStrings.smDictionaryChecksum;
   const std::u16string& damaged = MessageStrings.smDictionaryDamaged;
@@ -209,9 +208,9 @@ TEST(SessionDictionaries, ADamagedDictionaryIsToldAndStaysOnUntilRepaired) {
     s.TellStartDamage();
     const std::string told = platform::Utf16ToUtf8(MessageStrings.smDictionariesNotRead + u"\na.dws - " + *c.why +
                                                    u" / " + MessageStrings.smMes);
-    EXPECT_EQ(f.boxes, std::vector<std::string>{told});
     EXPECT_NE(f.Log().find("[Warning] The dictionary a.dws could not be read"), std::string::npos);
     s.Destroy();
+    EXPECT_EQ(f.boxes, std::vector<std::string>{told});  // told once; the saved settings tell nothing
     {
       platform::SettingsStore store;
       ASSERT_TRUE(store.OpenKeyReadOnly(kSettingsKey));

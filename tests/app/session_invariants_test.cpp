@@ -1,18 +1,8 @@
 // Seeded random runs of the user's actions over the loopback engine: after
-// every action the session's state must hold together. Each document once,
-// the URL index equal to the documents, StepNumber within StepKeys, the page
-// listing no document of an undone search nor (in the views that hide them) a
-// marked one, the counters agreeing with the marks and the flags, and Undo
-// then Redo giving back the same state. A failure names its seed and step and
-// the actions that led there.
-//
-// A second corpus of real English and Russian sentences runs over the built
-// dictionaries: names at the start of sentences and inside them, plurals,
-// words two dictionaries share. Its actions are searches, typed refinements
-// (in the case the pages write a word and in lower case), map clicks,
-// Refresh, Undo and Redo; after every action the project is saved and opened
-// in a fresh session, whose query, step keys, listed documents and map words
-// must be the live session's.
+// every action the session's state holds together (Broken below) and Undo
+// then Redo gives it back; a failure names its seed, step and actions. Over a
+// second corpus of English and Russian sentences and the built dictionaries,
+// the project saved after every action reopens as the live session shows it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -335,6 +325,15 @@ class TRandomRun {
   std::mt19937 random_;
 };
 
+// The last twelve actions, numbered.
+std::string Trail(const std::vector<std::string>& actions) {
+  std::string text;
+  for (size_t i = actions.size() > 12 ? actions.size() - 12 : 0; i < actions.size(); ++i) {
+    text += "\n  " + std::to_string(i) + ": " + actions[i];
+  }
+  return text;
+}
+
 // Runs `steps` actions of one seed; false at the first broken invariant.
 void RunSeed(uint32_t seed, int steps) {
   TWorld world;
@@ -342,17 +341,10 @@ void RunSeed(uint32_t seed, int steps) {
   TKestruneSession& s = *world.session;
   TRandomRun run(world, seed);
   std::vector<std::string> actions;
-  auto trail = [&actions] {
-    std::string text;
-    for (size_t i = actions.size() > 12 ? actions.size() - 12 : 0; i < actions.size(); ++i) {
-      text += "\n  " + std::to_string(i) + ": " + actions[i];
-    }
-    return text;
-  };
   for (int step = 0; step < steps; ++step) {
     actions.push_back(run.Act());
     const std::string broken = Broken(s);
-    ASSERT_TRUE(broken.empty()) << "seed " << seed << ", step " << step << ": " << broken << trail() << "\n" << StateText(s);
+    ASSERT_TRUE(broken.empty()) << "seed " << seed << ", step " << step << ": " << broken << Trail(actions) << "\n" << StateText(s);
     if (!s.ContentMap.Steps().CanBack() || s.SearchRunning()) continue;
     // Undo then Redo gives back the state. The network is fed again first:
     // a network built before the last scope or stop-word change ranks
@@ -363,11 +355,11 @@ void RunSeed(uint32_t seed, int steps) {
     const std::string before = StateText(s);
     s.BtnBackClick();
     world.view.RunPosted();
-    ASSERT_TRUE(Broken(s).empty()) << "seed " << seed << ", step " << step << ", after Undo: " << Broken(s) << trail();
+    ASSERT_TRUE(Broken(s).empty()) << "seed " << seed << ", step " << step << ", after Undo: " << Broken(s) << Trail(actions);
     s.BtnNextClick();
     world.view.RunPosted();
     const std::string after = StateText(s);
-    ASSERT_EQ(before, after) << "seed " << seed << ", step " << step << ": Undo then Redo changed the state" << trail();
+    ASSERT_EQ(before, after) << "seed " << seed << ", step " << step << ": Undo then Redo changed the state" << Trail(actions);
   }
 }
 
@@ -607,10 +599,7 @@ void RunSecondSeed(uint32_t seed, int steps) {
   std::vector<std::string> actions;
   for (int step = 0; step < steps; ++step) {
     actions.push_back(run.Act());
-    std::string trail;
-    for (size_t i = actions.size() > 10 ? actions.size() - 10 : 0; i < actions.size(); ++i) {
-      trail += "\n  " + std::to_string(i) + ": " + actions[i];
-    }
+    const std::string trail = Trail(actions);
     ASSERT_TRUE(Broken(s).empty()) << "seed " << seed << ", step " << step << ": " << Broken(s) << trail;
     if (s.Project.Documents.empty() || s.GetQueryText().empty()) continue;
     ASSERT_EQ(world.Reopened(), ProjectView(s))
@@ -635,13 +624,8 @@ TEST_P(SessionInvariantsReopen, ASavedProjectReopensAsTheSessionShowsIt) {
 // network is built again.
 INSTANTIATE_TEST_SUITE_P(Seeds, SessionInvariantsReopen, ::testing::Values(11u, 12u, 14u));
 
-// A word typed into the query that no document of the project holds (a
-// dictionary word, a word of no dictionary, a typo of a word the documents
-// hold), after a search and after a map click: the page lists nothing and
-// says that no document matches, live and in the project saved then and
-// opened; with "Autorefresh if no local results are found" the query is
-// searched again, live and when such a project is opened. A word one
-// document holds lists that document, live and reopened.
+// A typed word no document holds lists nothing, live and reopened, unless
+// "Autorefresh" searches it again; a word one document holds lists it.
 TEST(SessionInvariants, ATypedWordNoDocumentHoldsListsNothing) {
   if (!test::ShippedPresent()) GTEST_SKIP() << "no built dictionaries in " << test::ShippedFolder();
   const struct {
@@ -720,10 +704,8 @@ TEST(SessionInvariants, ATypedWordNoDocumentHoldsListsNothing) {
   }
 }
 
-// Fixed sequences over the second corpus: the project saved after each step
-// reopens as the session shows it; and a map word typed into the query box
-// (in lower case, as the map writes it, or with a capital) refines the query
-// as a click on it does.
+// Fixed steps over the second corpus reopen as the session shows them (typed
+// keys read as the documents read them); a map word typed refines as a click.
 TEST(SessionInvariants, ClickedTypedAndRefreshedQueriesReopenAsShown) {
   if (!test::ShippedPresent()) GTEST_SKIP() << "no built dictionaries in " << test::ShippedFolder();
   // Steps: "search <text>", "type <text>", "click <map word>", "refresh".
@@ -738,6 +720,11 @@ TEST(SessionInvariants, ClickedTypedAndRefreshedQueriesReopenAsShown) {
       {"a typed word no page holds, Undo, a typed phrase",
        {"search Queens", "type паруса", "undo", "type \"Flushing Meadows\""}},
       {"a typed stop word, then Undo", {"search Queens", "type the", "undo"}},
+      {"a typed word two dictionaries read", {"search Queens", "type in"}},
+      {"typed words among a stop word", {"search Queens", "type food in Flushing"}},
+      {"a stop word and a word typed", {"search Windows", "type the printer"}},
+      {"a typed stop word, then a click", {"search Queens", "type the", "click food"}},
+      {"a Russian stop word typed", {"search Ангара", "type и"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -788,51 +775,6 @@ TEST(SessionInvariants, ClickedTypedAndRefreshedQueriesReopenAsShown) {
     }
     s.BtnBackClick();
     w.Settle();
-  }
-}
-
-// A word typed into the query after a search, or typed and then a map word
-// clicked, whose keys must be read from the whole query as the documents read
-// it: a stop word the documents left out of the network (English and
-// Russian, alone and among other words), and a word whose reading
-// among the dictionaries the documents decide ("in" read as English, not as
-// the typed text alone reads it). Live, the network and the keys are those
-// the saved project builds when it is opened: the same readings and the same
-// map words.
-TEST(SessionInvariants, TypedQueryKeysReadAsTheDocumentsReadThem) {
-  if (!test::ShippedPresent()) GTEST_SKIP() << "no built dictionaries in " << test::ShippedFolder();
-  // Steps: "search <text>" and "type <text>" through the query box, "click
-  // <map word>".
-  const std::vector<std::vector<std::string>> cases = {
-      {"search Queens", "type the"},
-      {"search Queens", "type in"},
-      {"search Queens", "type food in Flushing"},
-      {"search Windows", "type the printer"},
-      {"search Queens", "type the", "click food"},
-      {"search Ангара", "type и"},
-  };
-  for (const auto& c : cases) {
-    TSecondWorld w;
-    ASSERT_TRUE(w.t.created);
-    TKestruneSession& s = *w.t.session;
-    std::string trail;
-    for (const std::string& step : c) {
-      trail += (trail.empty() ? "" : ", ") + step;
-      SCOPED_TRACE(trail);
-      const std::string argument = step.substr(step.find(' ') + 1);
-      if (step.rfind("click ", 0) == 0) {
-        const std::vector<int32_t> words = w.MapWords();
-        const auto word = std::find_if(words.begin(), words.end(), [&](int32_t id) {
-          return s.ContentMapGetKeyName(id) == platform::Utf8ToUtf16(argument);
-        });
-        ASSERT_NE(word, words.end()) << ProjectView(s);
-        w.Click(*word);
-      } else {
-        w.Type(platform::Utf8ToUtf16(argument));
-      }
-      ASSERT_FALSE(s.Results.PageDocumentIds.empty()) << ProjectView(s);
-      EXPECT_EQ(w.Reopened(), ProjectView(s));
-    }
   }
 }
 

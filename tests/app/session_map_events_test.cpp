@@ -83,10 +83,8 @@ TEST(SessionMapEvents, AWordHoveredAndLeftGivesThePageBack) {
   EXPECT_EQ(s.Results.PageResults.HoverWordId(), -1);
 }
 
-// Two records of one text (two dictionaries' readings of "tables"): the
-// query holds one, the pages the other. The map shows the text once, the
-// query's; a click that would add a text the query holds adds nothing (no
-// step, no change, no page) and the log says so; the rest of a group joins.
+// Two readings of one text, one the query's: the map shows it once, and a
+// click adding a text the query holds adds nothing (logged); the rest joins.
 TEST(SessionMapEvents, AWordWhoseTextTheQueryHoldsJoinsItNoMore) {
   const struct {
     const char* name;
@@ -163,9 +161,8 @@ TEST(SessionMapEvents, PopupItems) {
   EXPECT_EQ(f.S().PopupMenu1Popup(), TKestruneSession::MapPopupItems(true, false, false, true, false));
 }
 
-// The popup's items act on the group marked when it opened, twice in a
-// row, while the word under the popup is hovered: the hover ends with it, and
-// the page's query line names the word only as the item put it.
+// The popup's items act on the group marked when it opened, over a hovered
+// word: the hover ends, the page's query line names the word as put.
 TEST(SessionMapEvents, PopupItemsActOnTheMarkedGroupOfAHoveredWord) {
   const struct {
     const char* name;
@@ -204,8 +201,8 @@ TEST(SessionMapEvents, PopupItemsActOnTheMarkedGroupOfAHoveredWord) {
   }
 }
 
-// The result page's menu acts on the word (or phrase) it was opened on, as
-// if it were typed into the query box; its scope entries on the scope.
+// The result page's menu acts on the word it was opened on as if typed into
+// the query box ("%20" a blank); its scope entries on the scope.
 TEST(SessionMapEvents, ThePageMenuActsOnItsWord) {
   using Item = TKestruneSession::TPagePopupItem;
   const struct {
@@ -215,8 +212,10 @@ TEST(SessionMapEvents, ThePageMenuActsOnItsWord) {
     std::u16string query;
   } cases[] = {
       {"add a word", u"beta", Item::AddToQuery1, u"alpha beta"},
+      {"add a phrase's words", u"beta%20delta", Item::AddToQuery1, u"alpha beta delta"},
       {"exclude a word", u"beta", Item::Excludefromquery1, u"alpha -beta"},
       {"exclude a phrase's words", u"beta%20delta", Item::Excludefromquery1, u"alpha -beta -delta"},
+      {"exclude a text beginning with %20", u"%20delta", Item::Excludefromquery1, u"alpha -delta"},
       {"no word", u"", Item::AddToQuery1, u"alpha"},
   };
   for (const auto& c : cases) {
@@ -383,9 +382,8 @@ TEST(SessionSteps, UndoInTheExcludedViewKeepsTheSides) {
   EXPECT_EQ(s.Project.Documents.size(), 1u);
 }
 
-// Every feed of the network made in the excluded-words view keeps each word
-// on its side with this view's weight; a search's feed records the query
-// words with weight 1 as its step's keys, any other feed leaves them.
+// A feed in the excluded-words view keeps each word on its side; only a
+// search's feed records the query words as its step's keys.
 TEST(SessionSteps, FeedsInTheExcludedViewKeepTheSides) {
   using TAction = std::function<void(TPageSession&)>;
   auto search = [](TPageSession& f) {

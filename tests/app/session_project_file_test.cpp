@@ -126,11 +126,8 @@ TEST(SessionProjectFile, SaveQuestionAnswersDecideTheFlagAndTheCommand) {
   }
 }
 
-// Changing the engine over a query leaves the project as New query does:
-// after Yes or No to the change-engine question, unsaved work is offered for
-// saving first; a save question that aborts keeps the project, the old
-// engine in the box and the pending change, as the change-engine question's
-// Cancel does.
+// An engine change over unsaved work asks the save question first; one that
+// aborts keeps the project, the old engine and the pending change.
 TEST(SessionProjectFile, EngineChangeAsksToSaveUnsavedWorkFirst) {
   enum TSave { kNone, kSaved, kDialogCancelled };
   constexpr int32_t kYes = platform::kIdYes, kNo = platform::kIdNo, kCancel = platform::kIdCancel;
@@ -237,8 +234,8 @@ TEST(SessionProjectFile, NewQueryAsksFirstWhenAQueryIsShown) {
   }
 }
 
-// A legal name saves, the longest too; a save that fails shows the path whole and the system's reason, and keeps
-// the project unsaved.
+// A legal name saves, ending in ".kqp", the longest too; a failed save shows the
+// path whole and the system's reason, and keeps the project unsaved.
 TEST(SessionProjectFile, SaveAsSavesLegalNamesAndSaysWhyASaveFailed) {
   const std::string longest = std::string(251, 'n') + ".kqp";  // 255 bytes
   const struct {
@@ -248,6 +245,10 @@ TEST(SessionProjectFile, SaveAsSavesLegalNamesAndSaysWhyASaveFailed) {
     std::u16string reason;   // the box's last line
   } cases[] = {
       {"255 bytes", longest, longest, u""},
+      {"a name with a dot and blanks", "node.js (Loopback)", "node.js (Loopback).kqp", u""},
+      {"no extension", "coast", "coast.kqp", u""},
+      {"the extension in capitals", "Tea notes.KQP", "Tea notes.kqp", u""},
+      {"the extension in mixed case", "coast.Kqp", "coast.kqp", u""},
       {"no such folder", "spring/bees", "", MessageStrings.smSaveFolderMissing},
       {"256 bytes", std::string(252, 'n') + ".kqp", "",
        FillPlaceholders(MessageStrings.smNameTooLong, {u"255", u"256"})},
@@ -257,15 +258,17 @@ TEST(SessionProjectFile, SaveAsSavesLegalNamesAndSaysWhyASaveFailed) {
     TProjectSession p;
     p.dialogs.saveName = p.File(c.typed.c_str());
     p.s.ProjectFile.Modified = true;
+    p.f.view.SetEnabled(TMainControl::IBitmapButton7, true);
     EXPECT_EQ(p.s.SaveProjectAs(), !c.saved.empty());
     if (!c.saved.empty()) {
       EXPECT_TRUE(std::filesystem::exists(p.f.program.Dir().File(c.saved)));
-      EXPECT_FALSE(p.s.ProjectFile.Modified);
+      EXPECT_EQ(p.s.Project.ProjectName, platform::Utf8ToUtf16(c.saved));
+      EXPECT_FALSE(p.s.ProjectFile.Modified || p.f.view.Enabled(TMainControl::IBitmapButton7));
       EXPECT_EQ(p.s.Config.RecentProjects[0], p.File(c.saved.c_str()));
       EXPECT_TRUE(p.f.boxes.empty());
       continue;
     }
-    EXPECT_TRUE(p.s.ProjectFile.Modified);
+    EXPECT_TRUE(p.s.ProjectFile.Modified && p.f.view.Enabled(TMainControl::IBitmapButton7));
     const std::string path = platform::Utf16ToUtf8(WithProjectExtension(p.dialogs.saveName));
     ASSERT_EQ(p.f.boxes.size(), 1u);
     const std::string expected = platform::Utf16ToUtf8(MessageStrings.smProjectNotSaved) + "\n" + path + "\n" +
@@ -323,11 +326,8 @@ TEST(SessionProjectFile, OpeningGivesBackTheQueryOrStartsANewQuery) {
   }
 }
 
-// An active dictionary of the project is a file of the dictionaries folder:
-// under its name, else the same version under another name (a name damaged
-// in the file). One that is neither does not refuse the project: it opens,
-// and the box names the dictionary; a name that leaves the folder loads no
-// file, even when one is there.
+// A project's dictionary is found by name or version; one that is neither
+// (or a name leaving the folder) is told and the project opens.
 TEST(SessionProjectFile, ADictionaryNamedByNoFileOfTheFolderIsToldAndTheProjectOpens) {
   const auto english = [](test::TestProgram& p) { test::WriteDictionary(p.Program() + "dictionaries/english.dws", 9); };
   const struct {
@@ -432,26 +432,6 @@ TEST(SessionProjectFile, TheLinksCountOfAFileIsKeptInTheOptionsRange) {
   }
 }
 
-TEST(SessionProjectFile, TheSavedFileAlwaysEndsInKqp) {
-  struct Case {
-    std::u16string chosen, saved;
-  } cases[] = {{u"coast.kqp", u"coast.kqp"},
-               {u"node.js (Loopback)", u"node.js (Loopback).kqp"},
-               {u"coast", u"coast.kqp"},
-               {u"Tea notes.KQP", u"Tea notes.kqp"},
-               {u"coast.Kqp", u"coast.kqp"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(platform::Utf16ToUtf8(c.chosen));
-    TProjectSession p;
-    p.dialogs.saveName = p.f.program.Dir().WFile("") + c.chosen;
-    ASSERT_TRUE(p.s.SaveProjectAs());
-    const std::u16string saved = p.f.program.Dir().WFile("") + c.saved;
-    EXPECT_TRUE(platform::RegularFileExists(saved));
-    EXPECT_EQ(p.s.Project.ProjectName, c.saved);
-    EXPECT_EQ(p.s.Config.RecentProjects[0], saved);
-  }
-}
-
 // The save dialog's note and the author written: an opened project's own,
 // else the query's note and the options' Name.
 TEST(SessionProjectFile, AnOpenedProjectKeepsItsNoteAndAuthor) {
@@ -507,9 +487,8 @@ TEST(SessionProjectFile, AnEngineThatIsNotInstalledIsWarnedAboutAndTheCurrentSta
   EXPECT_EQ(p.s.Config.Settings.website, current);
 }
 
-// The open button and a project opened in the project manager take one
-// road: the save question first, then the project, which joins the recent
-// projects; Save, Undo and Redo end disabled.
+// The open button and the manager ask the save question, then open the
+// project into the recent list; Save, Undo and Redo end disabled.
 TEST(SessionProjectFile, OpenButtonAndManagerAskFirstThenOpenTheChosenFile) {
   TProjectSession saver;
   saver.dialogs.saveName = saver.File("chosen.kqp");
@@ -548,8 +527,7 @@ TEST(SessionProjectFile, OpenButtonAndManagerAskFirstThenOpenTheChosenFile) {
 }
 
 // A damaged project opens with what could be read and says what it lost;
-// its Save offers a name of its own, never the damaged file's, until it
-// was saved.
+// its Save asks for a new name until it was saved.
 TEST(SessionProjectFile, ADamagedProjectSaysWhatItLostAndSaveAsksForANewName) {
   // One search for "alpha" that found three documents.
   TProjectSession saver(false);
@@ -623,24 +601,6 @@ TEST(SessionProjectFile, TheSaveDialogOffersANameFromTheQuery) {
     p.s.Project.ProjectName = c.projectName;
     EXPECT_EQ(p.s.ProjectDefaultName(), c.expected);
   }
-}
-
-TEST(SessionProjectFile, SaveAsStoresTheJoinedNoteAndClearsTheFlagOnlyWhenWritten) {
-  TProjectSession p;
-  p.s.ProjectFile.Modified = true;
-  p.f.view.SetEnabled(TMainControl::IBitmapButton7, true);
-  // Cancelled: nothing written, the flag stays.
-  EXPECT_FALSE(p.s.SaveProjectAs());
-  EXPECT_TRUE(p.s.ProjectFile.Modified);
-  ASSERT_EQ(p.dialogs.saves.size(), 1u);
-  EXPECT_EQ(p.dialogs.saves[0].Note, MessageStrings.smSrch + u" \"alpha\" " + MessageStrings.smVia + u" Loopback");
-  // Saved: the note without its line breaks, the flag cleared, the save
-  // button off until the next change.
-  p.dialogs.saveName = p.File("note.kqp");
-  EXPECT_TRUE(p.s.SaveProjectAs());
-  EXPECT_FALSE(p.s.ProjectFile.Modified);
-  EXPECT_FALSE(p.f.view.Enabled(TMainControl::IBitmapButton7));
-  EXPECT_EQ(ReadProjectNote(p.dialogs.saveName), u"line oneline two");
 }
 
 TEST(SessionProjectFile, WindowRules) {

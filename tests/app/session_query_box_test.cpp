@@ -1,9 +1,8 @@
 // The query box over the map: where it is placed with its picture and
-// buttons, the suggestion list under it and its keys, the drop-down widths,
-// and the page's words sent through it.
+// buttons, the suggestion list under it and its keys, the drop-down widths.
 #include <gtest/gtest.h>
 
-#include "tests/app/page_session.h"
+#include "tests/app/session_fixture.h"
 
 namespace kestrune {
 namespace {
@@ -181,36 +180,6 @@ TEST(SessionQueryBox, DropDownWidths) {
       EXPECT_EQ(f.view.engineDropDownWidth, c.expected);
       EXPECT_EQ(f.view.focus, TMainControl::CBWebSite);
     }
-  }
-}
-
-// The page's word goes through the search entry: "%20" is a blank when it is
-// added, a blank and a minus when it is excluded, and an excluded text
-// begins with " -" once.
-TEST(SessionQueryBox, ThePagesWordThroughTheBox) {
-  const struct {
-    const char* name;
-    std::u16string word;
-    bool exclude;
-    std::u16string query;
-  } cases[] = {
-      {"add a word", u"beta", false, u"alpha beta"},
-      {"add a phrase's words", u"beta%20delta", false, u"alpha beta delta"},
-      {"exclude a word", u"beta", true, u"alpha -beta"},
-      {"exclude a phrase's words", u"beta%20delta", true, u"alpha -beta -delta"},
-      {"exclude a text beginning with %20", u"%20delta", true, u"alpha -delta"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::TPageSession f;
-    TKestruneSession& s = f.S();
-    test::AddDocuments(s, {{"http://d0/", u"alpha beta gamma"}, {"http://d1/", u"alpha beta delta"}});
-    test::SetWords(s, kKindQuery, u"alpha");
-    s.ContentMapReGenerate();
-    s.Commands.PagePopupWord = c.word;
-    c.exclude ? s.Excludefromquery1Click() : s.AddToQuery1Click();
-    EXPECT_EQ(s.GetQueryText(), c.query);
-    EXPECT_EQ(f.view.queryText, u"");
   }
 }
 

@@ -105,9 +105,8 @@ TEST(TFConnect, ItsEndReleasesAWaitingThread) {
   EXPECT_EQ(ok, 0);
 }
 
-// CancelProxyLogin answers a question that waits in the queue without the
-// user-interface thread (which may be joining the asking thread) and closes
-// one that shows; a question after that is asked as usual.
+// CancelProxyLogin answers a queued question without the user-interface
+// thread and closes a shown one; the next question is asked as usual.
 TEST(TFConnect, CancelAnswersAQueuedOrShowingQuestion) {
   TFConnect form;
   for (const bool showing : {false, true}) {

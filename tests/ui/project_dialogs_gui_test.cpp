@@ -256,10 +256,8 @@ TEST(ProjectDialogs, Save_FinishesTheNameAndAsksAboutThatFile) {
   }
 }
 
-// A name over the file system's limit (255 bytes with ".kqp") is told under
-// the name field as it is typed (Qt may grey Save for it as well), and Enter
-// on it says the limit in a box while the dialog stays, whether the typed
-// name or only the added ".kqp" takes it over. A name within it saves.
+// A name over 255 bytes (with ".kqp") is told under the field as typed and
+// in a box at Enter, the dialog staying; a name within it saves.
 TEST(ProjectDialogs, Save_ANameOverTheLimitIsTold) {
   for (const int length : {258, 253, 251}) {
     SCOPED_TRACE(length);

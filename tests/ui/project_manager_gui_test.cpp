@@ -156,8 +156,7 @@ TEST(Tmanager, MakeFolder) {
 }
 
 // A rename keeps a project a project; a refused one says why once the edit
-// has ended (the name as it would have been given); a rename done is told
-// to OnItemMoved.
+// ended; a rename done is told to OnItemMoved.
 TEST(Tmanager, RenameKeepsAProjectAProject) {
   const std::u16string& taken = MessageStrings.smNameTaken;
   const std::u16string& blank = MessageStrings.smNameBlank;
@@ -231,9 +230,8 @@ TEST(Tmanager, RenameKeepsAProjectAProject) {
   }
 }
 
-// Delete in the tree's menu puts the item in the trash and tells its path to
-// OnItemDeleted (the main window's recent projects forget it); a delete that
-// did not happen tells nothing.
+// Delete puts the item in the trash and tells its path to OnItemDeleted; a
+// delete that did not happen tells nothing.
 TEST(ProjectManager, ADeleteIsTold) {
   for (const char* node : {"x.kqp", "A", ""}) {
     SCOPED_TRACE(node);

@@ -293,9 +293,8 @@ bool WaitFor(const std::function<bool()>& condition) {
   return condition();
 }
 
-// The fatal error: the [Except] line, the bug-report form, Send; a stand-in
-// "xdg-email" first on PATH records its arguments and whether the attachment
-// was there when it ran.
+// The fatal error's bug-report form sends through a stand-in xdg-email,
+// the log attached while it runs.
 TEST(SmallForms, TheBugReportGoesToTheMailProgramWithTheLog) {
   test::TempDir dir;
   test::ScopedEnv tmp("TMPDIR", dir.Path());

@@ -150,8 +150,7 @@ TEST(SessionSteps, UndoAndRedoGiveBackTheScopesOfTheirStep) {
 }
 
 // A download after Undo starts a new branch: the undone search's documents
-// and keys go, the step count counts the searches still there, and Redo has
-// nothing to bring back.
+// and keys go, and Redo has nothing to bring back.
 TEST(SessionSteps, ADownloadAfterUndoDropsTheUndoneSearch) {
   using TAction = std::function<void(TPageSession&)>;
   const struct {

@@ -100,11 +100,8 @@ TEST(DesktopOpener, AnAddressTheDesktopCannotOpenIsShown) {
   platform::SetMessageBoxHandler({});
 }
 
-// Help and mail where the desktop answers nothing: stand-ins for xdg-open
-// and xdg-email first on PATH that fail, or none at all. The help page, a
-// mail, the about box's address and the bug report are each told once, on
-// the user-interface thread (the bug report's before its form has closed,
-// as the program ends then); a desktop that answers tells nothing.
+// Help and mail the desktop cannot take (failing or missing xdg-open and
+// xdg-email) are each told once, on the user-interface thread.
 TEST(DesktopOpener, HelpAndMailTheDesktopCannotTakeAreTold) {
   enum What { kHelp, kMail, kAbout, kBugReport };
   const struct {
@@ -199,9 +196,8 @@ TEST(DesktopOpener, AMessageBoxIsWideEnoughForItsTitle) {
   platform::SetMessageBoxHandler({});
 }
 
-// A long path is wrapped, never cut at the box's edge: the text's label is
-// as wide as its widest unbreakable piece needs, and the box fits on the
-// screen. Apart from the invisible breaks the text is the text given.
+// A long path is wrapped, never cut: the label is as wide as its widest
+// unbreakable piece and the box fits on the screen.
 TEST(DesktopOpener, AMessageBoxShowsALongPathWhole) {
   platform::SetMessageBoxHandler({});
   InstallQtMessageBox();

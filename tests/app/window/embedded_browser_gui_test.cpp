@@ -46,9 +46,7 @@ struct Browser {
 };
 
 // Pages in one piece and through a file: on their way until drawn, their
-// text, base address, the injected function, and scrolling (asked while
-// loading) to the last element, whose id holds a quote and a backslash, then
-// to the top.
+// text and base, and the scroll to an id of quotes and a backslash.
 TEST(EmbeddedBrowser, BlankThenWrittenPages) {
   for (size_t size : {size_t{10000}, size_t{3} << 20}) {
     SCOPED_TRACE(size);
@@ -85,11 +83,8 @@ TEST(EmbeddedBrowser, BlankThenWrittenPages) {
   }
 }
 
-// A link scrolled to stands a quarter of the control's height below the
-// top: the first link whose href is the one asked for (quotes and all, given
-// to the script as data), found also when the anchor names no element; a
-// link the page lacks scrolls nowhere (ScrollToLink) or to the top
-// (ScrollToAnchor).
+// A link scrolled to stands a quarter of the height below the top (its href
+// given as data); a link the page lacks scrolls nowhere, an anchor to the top.
 TEST(EmbeddedBrowser, ScrollToLink) {
   const char* const target = "http://kestrunelastproject/\"1\"');alert('x";
   const struct {
@@ -171,11 +166,8 @@ TEST(EmbeddedBrowser, TheHookSeesThePagesNavigations) {
 }
 
 
-// What a page may fetch from a server: a page written from the template
-// folder (in one piece or through a file) loads its remote pictures and
-// nothing else remote (scripts, styles, frames, a script's own requests); its
-// own scripts run. A server's page (the scope explorer's) loads all it names;
-// a local page the control did not write loads nothing remote.
+// A written page loads remote pictures and nothing else remote; a server's
+// page loads all it names; a local page not written loads nothing remote.
 TEST(EmbeddedBrowser, WrittenPagesLoadRemotePicturesOnly) {
   enum Kind { kWritten, kWrittenLarge, kLocalFile, kServerPage };
   const std::set<std::string> all = {"/pic.png", "/script.js", "/style.css", "/frame.html", "/fetch.txt"};
@@ -247,11 +239,8 @@ TEST(EmbeddedBrowser, WrittenPagesLoadRemotePicturesOnly) {
   }
 }
 
-// A page written while the one before it still loads: the control is
-// complete only once the newer page is there, and reports that once. The
-// newer page is written at several moments of the older one's load (before
-// Chromium has started it, as it starts, and a little later), a page in one
-// piece and one through a file, the blank page among them.
+// A page written at any moment of another's load is the one completed,
+// reported once (in one piece, through a file, the blank page).
 TEST(EmbeddedBrowser, APageWrittenWhileAnotherLoadsIsTheOneCompleted) {
   std::string older = "<html><body id='older'>";
   for (int i = 0; i < 3000; ++i) older += "<p>the page written before</p>";
@@ -295,12 +284,8 @@ TEST(EmbeddedBrowser, APageWrittenWhileAnotherLoadsIsTheOneCompleted) {
   }
 }
 
-// A page whose picture's server accepts the connection and never answers
-// never finishes loading; a page written after it (as a click on the map
-// writes one) stops that load and is complete and shown, reported once: a
-// page in one piece or through a file, the blank page, also after a link of
-// the stalled page that the hook refused; one pair after the other in the
-// same control.
+// A page written after one whose picture never arrives stops that load and
+// is shown, reported once, also after a refused link of the stalled page.
 TEST(EmbeddedBrowser, APageWrittenAfterOneWhosePictureNeverArrivesIsShown) {
   const struct {
     const char* name;

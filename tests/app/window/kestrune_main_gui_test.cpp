@@ -68,10 +68,8 @@ TEST(FKestruneMain, TypingOverTheMap) {
   }
 }
 
-// Enter typed into the query box, as the platform delivers it (to the focus
-// widget), runs the search entry once: in the box of the first show a new
-// query, in the box a double click opened over the map a refinement (one
-// step more).
+// Enter typed into the query box runs the search entry once: a new query in
+// the first show's box, a refinement in the box opened over the map.
 TEST(FKestruneMain, EnterTypedIntoTheQueryBoxSearchesOnce) {
   const struct {
     const char* name;
@@ -113,9 +111,8 @@ TEST(FKestruneMain, EnterTypedIntoTheQueryBoxSearchesOnce) {
   }
 }
 
-// The window fits a 1280 x 800 screen (less a title bar) whatever its
-// toolbar shows, and every control in it stays whole: the track bars keep
-// their length, the engine box shows its longest name.
+// The window fits a 1280 x 800 screen whatever its toolbar shows, every
+// control whole.
 TEST(FKestruneMain, TheWindowFitsTheSmallestScreen) {
   const struct {
     const char* name;
@@ -155,9 +152,8 @@ TEST(FKestruneMain, TheWindowFitsTheSmallestScreen) {
   }
 }
 
-// "be" typed over the map opens the box with the history's entries that
-// begin like it under the box; Down takes the first, a click another, Esc
-// empties the box and the list goes.
+// "be" typed over the map lists the history's entries under the box; Down
+// or a click takes one, Esc empties the box and the list goes.
 TEST(FKestruneMain, SuggestionsUnderTheQueryBox) {
   TWindow w;
   TFKestruneMain& window = *w.window;
@@ -227,10 +223,8 @@ TEST(FKestruneMain, TheChangeEngineQuestionClosedWithEscIsCancel) {
   EXPECT_EQ(message.toStdU16String(), MessageStrings.smWantResend);
 }
 
-// Closed while the search runs, the search stops and the window closes once
-// the run returned; so also when closed during the new query's animation,
-// which plays while the search downloads: nothing is merged. Either way the
-// run returns without waiting for a page: the server holds every page back.
+// Closed during a search (or its animation), the search stops without
+// waiting for a page, nothing is merged, and the window closes.
 TEST(FKestruneMain, ClosingAroundASearch) {
   for (bool duringTheAnimation : {false, true}) {
     SCOPED_TRACE(duringTheAnimation);
@@ -267,8 +261,7 @@ TEST(FKestruneMain, ClosingAroundASearch) {
 }
 
 // The project dialogs and the edit panel are the window's; closing asks the
-// save question of a modified project, also with the question switched off
-// (its box shown ticked), and its Cancel keeps the window.
+// save question also with it switched off, and Cancel keeps the window.
 TEST(FKestruneMain, ProjectDialogsAndTheSaveQuestionBeforeTheClose) {
   TWindow w;
   auto* open = w.window->findChild<TTntOpenProjectDialog*>("TntOpenProjectDialog1");

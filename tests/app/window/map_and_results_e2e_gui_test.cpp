@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <QVariant>
 
 #include "app/window/kestrune_main.h"
 #include "tests/app/loopback_search.h"
+#include "tests/app/window/browser_eval.h"
 #include "tests/app/window/program_copy.h"
 
 namespace kestrune {
@@ -36,17 +36,6 @@ std::vector<test::ResultItem> WeatherItems(const std::string& base) {
   return items;
 }
 
-QString PageText(TEmbeddedBrowser& browser) {
-  QString text;
-  bool done = false;
-  browser.page()->runJavaScript("document.body ? document.body.innerText : ''", [&](const QVariant& value) {
-    text = value.toString();
-    done = true;
-  });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));
-  return text;
-}
-
 TEST(MapAndResults, TheSearchedPageHoldsTheTitlesAndTheMapTheQueryWord) {
   test::LoopbackHttpServer server;
   test::RouteLoopbackItems(server, WeatherItems(server.Url("")));
@@ -59,7 +48,7 @@ TEST(MapAndResults, TheSearchedPageHoldsTheTitlesAndTheMapTheQueryWord) {
     TKestruneSession& session = window.Session();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !session.Results.PageNotWritten; }, 60000));
     listed = static_cast<int32_t>(session.Results.PageList.size());
-    const QString text = PageText(*window.EmbeddedWB1);
+    const QString text = test::Eval(*window.EmbeddedWB1, "document.body ? document.body.innerText : ''").toString();
     for (int32_t e = 0; e < std::min(listed, 10); ++e) {
       const std::u16string& title = session.Results.PageList[static_cast<size_t>(e)].Title;
       if (!text.contains(QString::fromStdU16String(title))) missing.push_back(platform::Utf16ToUtf8(title));

@@ -143,9 +143,8 @@ TEST(ProjectsAsAPerson, TheSaveDialogRefusesAHiddenOrBlankNameAndSaysWhy) {
   EXPECT_EQ(status, 0);
 }
 
-// A project chosen with Enter in the open dialog: the engine box opens at
-// the first click, also when the name was typed and its completion list
-// showed as Enter closed the dialog.
+// After a project chosen with Enter in the open dialog (also over its
+// completion list), the engine box opens at the first click.
 TEST(ProjectsAsAPerson, TheEngineBoxOpensAtTheFirstClickAfterTheOpenDialogsEnter) {
   const int status = RunAfterASearch({u"heron.kqp"}, [](TPerson& person, TFKestruneMain& window, const std::u16string&) {
     TKestruneSession& s = window.Session();

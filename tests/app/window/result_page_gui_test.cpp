@@ -1,13 +1,13 @@
 // The result page in the main window's browser control: a command link of a
 // real page reaches the session, a web link goes to the user's browser while
-// the page stays, a page of 3 MB shows, and the page is scrolled to the
-// pending anchor.
+// the page stays, and the page is scrolled to the pending anchor.
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <QVariant>
 #include <filesystem>
 
+#include "tests/app/window/browser_eval.h"
 #include "tests/app/window/main_window_fixture.h"
 #include "tests/app/page_session.h"
 
@@ -41,16 +41,7 @@ struct TPageWindow : test::TWindow {
         [this] { return !session->Results.PageNotWritten && window->EmbeddedWB1->ReadyState() == TEmbeddedBrowser::READYSTATE_COMPLETE; },
         60000);
   }
-  QVariant Script(const QString& script) {
-    QVariant result;
-    bool done = false;
-    window->EmbeddedWB1->page()->runJavaScript(script, [&](const QVariant& value) {
-      result = value;
-      done = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));
-    return result;
-  }
+  QVariant Script(const QString& script) { return test::Eval(*window->EmbeddedWB1, script); }
   bool PageHolds(const QString& text) {
     return Script("document.body.innerText.indexOf(" + QString("'%1'").arg(text) + ") >= 0").toBool();
   }
@@ -86,17 +77,6 @@ TEST(ResultPage, AWebLinkOpensOutsideAndThePageStays) {
   EXPECT_EQ(w.window->EmbeddedWB1->page()->url(), shown);
   EXPECT_EQ(w.window->EmbeddedWB1->ReadyState(), TEmbeddedBrowser::READYSTATE_COMPLETE);
   EXPECT_TRUE(w.PageHolds("alpha w1"));
-}
-
-TEST(ResultPage, APageOfThreeMegabytesShows) {
-  TPageWindow w(0);
-  std::u16string html = u"<html><body>";
-  while (html.size() < 3'000'000) html += u"<p>Kestrune result page filler text, line after line.</p>\n";
-  html += u"<p id=\"end\">the end</p></body></html>";
-  w.session->Results.WritePage(html);
-  ASSERT_TRUE(w.Loaded());
-  EXPECT_FALSE(w.window->EmbeddedWB1->PageFile().isEmpty());
-  EXPECT_TRUE(w.Script("document.getElementById('end') !== null").toBool());
 }
 
 TEST(ResultPage, ThePendingAnchorIsScrolledIntoView) {

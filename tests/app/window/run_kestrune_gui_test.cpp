@@ -162,9 +162,8 @@ TEST(RunKestrune, StartsAppliesTheLanguageAfterTheFormsAndSavesAtTheEnd) {
   EXPECT_NE(test::ReadFileBytes(program.Program() + "kestrune.log").find("reg save ok"), std::string::npos);
 }
 
-// "Options" opens the options form of the form table, modally, at its first
-// page; from the engine box it opens at the engines page. OK writes the
-// session's settings; Cancel leaves them.
+// "Options" opens the options form modally (from the engine box at its
+// engines page); OK writes the settings, Cancel leaves them.
 TEST(RunKestrune, TheOptionsButtonOpensTheOptionsForm) {
   struct TCase {
     const char* name;
@@ -352,9 +351,8 @@ TEST(RunKestrune, ASignalWhileTheStartBoxIsOpenEndsTheProgram) {
   EXPECT_FALSE(waited);
 }
 
-// SIGTERM or SIGINT ends the program whatever box is open, with the settings
-// saved; the close it makes asks no save question, also with unsaved work,
-// and no box waits for an answer.
+// SIGTERM or SIGINT ends the program whatever box is open, settings saved,
+// with no save question and no box waiting.
 TEST(RunKestrune, ASignalEndsTheProgramWhateverBoxIsOpen) {
   // Unsaved work: the project marked changed with Save enabled.
   auto unsaved = [](TFKestruneMain& main) {

@@ -165,8 +165,7 @@ TEST(Texploreform, AClickDownloadsAProject) {
 }
 
 // The bar shows the download's percent, which only grows, whatever the
-// page's own progress says meanwhile (its cancelled navigation ends at
-// 100 %).
+// page's own progress says.
 TEST(Texploreform, TheBarShowsTheDownloadNotThePage) {
   Explorer e;
   // Every value the bar takes while it shows the download.

@@ -152,11 +152,8 @@ TEST(WindowControls, TheToolbarTakesTwoRowsOnItsPlateAndKeepsItsLayout) {
   EXPECT_EQ(status, 0);
 }
 
-// After a search: dragging a thumb is a press and a release on its track
-// bar (Words rebuilds the map with as many words as it asks, any/all the map
-// and the page); keys typed while a question is up stay in it, also with the
-// mouse over the map, and its first focus is the default answer, never
-// "Don't ask me again".
+// A thumb's drag rebuilds the map or the page; keys typed while a question
+// is up stay in it, whose first focus is the default answer.
 TEST(WindowControls, ThumbsRebuildAndQuestionsKeepTheirKeys) {
   test::LoopbackHttpServer server;
   test::RouteLoopbackItems(server, RiverItems(server.Url("")));
@@ -238,8 +235,7 @@ TEST(WindowControls, ThumbsRebuildAndQuestionsKeepTheirKeys) {
 }
 
 // The update form keeps the caption's engine; a downloaded installer takes
-// the update line off the start page before the window closes, also when
-// the close is cancelled at the save question.
+// the offer off the start page, also when the close is cancelled.
 TEST(WindowControls, TheUpdateFormKeepsTheCaptionAndADownloadEndsTheOffer) {
   test::LoopbackHttpServer server;
   test::RouteLoopbackItems(server, RiverItems(server.Url("")));

@@ -201,9 +201,8 @@ TEST_F(MapViewAnimation, ClickEndsTheAnimationWithinOneFrame) {
   EXPECT_EQ(view->KeyArray()[0].Id, 9);
 }
 
-// Cut short from inside its loop (a download ended), the animation ends at
-// its next frame on the map it animated to; cut short when none runs, the
-// next one runs whole.
+// Cut short from inside its loop, the animation ends on its new map at the
+// next frame; cut short when none runs, the next runs whole.
 TEST_F(MapViewAnimation, CutShortItEndsOnTheNewMapAtTheNextFrame) {
   const TKeys before = {AnimKey(1, 10, 10, 12, 255)};
   const TKeys after = {AnimKey(1, 50, 50, 12, 255), AnimKey(2, 200, 100, 12, 255)};
@@ -223,9 +222,8 @@ TEST_F(MapViewAnimation, CutShortItEndsOnTheNewMapAtTheNextFrame) {
   EXPECT_EQ(frames.size(), 4u);
 }
 
-// While the window holds the frames (its page comes first) none is drawn;
-// the next one drawn is the one of its time, and the new map waits for the
-// hold too, but not beyond the longest hold.
+// Held frames are not drawn; the next drawn is the one of its time, and the
+// new map waits for the hold, never beyond the longest hold.
 TEST_F(MapViewAnimation, HeldFramesWaitAndResumeAtTheirTime) {
   const TKeys before = {AnimKey(1, 0, 10, 12, 255)};
   const TKeys after = {AnimKey(1, 100, 10, 12, 255)};
@@ -279,9 +277,8 @@ TEST_F(MapViewAnimation, OnlyTheHoverTargetStaysEnlarged) {
   }
 }
 
-// The hover target is left enlarged where the animation's last frame put it;
-// once the mouse leaves it, it takes its exact place on the new map, also on
-// the top edge and between two pixels.
+// The hover target stays enlarged where the last frame put it; once left it
+// takes its exact place on the new map (an edge, between two pixels).
 TEST_F(MapViewAnimation, TheEnlargedHoverTargetReturnsToItsExactNewPlace) {
   const TKeys before = {AnimKey(1, 10, 10, 12, 255), AnimKey(2, 100, 100, 12, 255, KF_CARRIED)};
   const TKeys after = {AnimKey(1, 10, 10, 12, 255), AnimKey(2, 150.5f, 0.0f, 12, 255, KF_CARRIED)};

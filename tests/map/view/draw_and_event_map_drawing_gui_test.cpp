@@ -290,9 +290,8 @@ TEST_F(MapViewDrawing, DirtyRectangleEqualsTheWholeFrameInsideAndNothingOutside)
   }
 }
 
-// What reaches the screen is a frame the view composed of the keys it shows,
-// also when its buffers were made anew (a resize, a change of mode) after a
-// repaint was asked for, and when only a part is redrawn after that.
+// The screen shows a composed frame of the keys also when the buffers were
+// made anew after a repaint was asked for, and after a partial redraw.
 TEST_F(MapViewDrawing, TheScreenShowsAComposedFrameAfterTheBuffersChange) {
   map.OnMeasureKeyHook = view.MeasureKeyHook();
   test::BuildSyntheticMap(map, 400, 300, 20, 7);

@@ -399,9 +399,8 @@ TEST_F(MapViewMouse, EnlargedWordNearTheRightEdgeStaysInside) {
   }
 }
 
-// The place a word had before it was enlarged comes back exactly, also on the
-// top or left edge and between two pixels, whether the mouse leaves it or the
-// view returns it to its normal style.
+// An enlarged word goes back to its exact place (on an edge, between two
+// pixels), whether the mouse leaves it or the view returns it.
 TEST_F(MapViewMouse, AnEnlargedWordGoesBackToItsExactPlace) {
   struct TCase {
     float left, top;
@@ -427,9 +426,8 @@ TEST_F(MapViewMouse, AnEnlargedWordGoesBackToItsExactPlace) {
   }
 }
 
-// New keys under an enlarged word and a pending hover: the view forgets both,
-// so no word of the new map takes an old word's place and no word the user
-// never pointed at is announced.
+// New keys make the view forget the enlarged word and the pending hover, so
+// no old word's place is taken and no unpointed word announced.
 TEST_F(MapViewMouse, NewKeysForgetTheEnlargedWordAndThePendingHover) {
   struct TCase {
     const char* what;
