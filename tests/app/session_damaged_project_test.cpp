@@ -29,8 +29,7 @@ std::vector<test::ResultItem> KestrelItems() {
   return items;
 }
 
-// The words of the items, the query's among them, in a dictionary of the
-// program folder: the project keeps its header and names its words.
+// The items' words in a dictionary of the program folder.
 void WriteBirdsDictionary(test::TestProgram& p) {
   test::WriteDictionary(p.Program() + "dictionaries/english.dws", 9, u"Author",
                         {{u"kestrel", 0}, {u"hover", 0}, {u"falcon", 0}, {u"meadow", 0}, {u"prey", 0}, {u"wing", 0},
@@ -49,7 +48,6 @@ struct TBirds {
   }
   ~TBirds() { platform::SetMessageBoxHandler({}); }
   size_t Listed() const { return s.Results.PageDocumentIds.size(); }
-  // The words of the search steps' keys.
   std::vector<std::vector<std::u16string>> StepWords() {
     std::vector<std::vector<std::u16string>> steps;
     for (const TNNKeys& keys : s.Project.StepKeys) {
@@ -75,10 +73,8 @@ struct TBirds {
   std::vector<std::string> boxes;
 };
 
-// The damaged copies: cuts at the first bytes, the middle and the last bytes
-// of every block (its header too), and single damaged bytes all through,
-// every byte of the dictionaries (their names, headers and texts) and of the
-// own words' first bytes.
+// Cuts at the first, middle and last bytes of every block, and damaged
+// bytes all through: every byte of the dictionaries and of the own words' first bytes.
 struct TCopy {
   std::string name;
   std::string bytes;
@@ -125,8 +121,7 @@ std::vector<TCopy> DamagedCopies(const std::string& file) {
   return copies;
 }
 
-// The documents the box says were read: all of them when it names no loss
-// of the documents; -1 when it says nothing of them being damaged.
+// The documents the box says were read: all of them when it names no loss of them.
 int DocumentsTold(const std::string& box) {
   static const std::regex kRead("damaged: ([0-9]+) of ([0-9]+) documents read");
   std::smatch m;
@@ -135,11 +130,9 @@ int DocumentsTold(const std::string& box) {
   return kDocuments;
 }
 
-// Over the damaged copies of a project as this build saves it and as an
-// earlier build saved it (no key texts: its keys are indexes alone), every
-// copy either opens whole (every document listed under its query, no box), or
-// its box says what was lost and the window lists what it says was read, or
-// it is refused with the reason.
+// Every damaged copy of a project, as saved and as an earlier build saved it
+// (no key texts), opens whole without a box, or lists what its box says was
+// read and saves it, or is refused with the reason.
 TEST(SessionDamagedProject, WhatTheBoxSaysWasReadIsListedAndSaved) {
   TBirds saver;
   ASSERT_TRUE(saver.t.created);
@@ -170,7 +163,6 @@ TEST(SessionDamagedProject, WhatTheBoxSaysWasReadIsListedAndSaved) {
       const std::string prefix = platform::Utf16ToUtf8(MessageStrings.smProjectDamagedOpened);
       const std::string wordsPrefix = platform::Utf16ToUtf8(MessageStrings.smProjectWordsOpened);
       if (!opener.Open(damagedName)) {
-        // Refused with the reason, or nothing left to show of what was read.
         EXPECT_EQ(opener.Listed(), 0u);
         ASSERT_FALSE(opener.boxes.empty());
         const std::string& last = opener.boxes.back();
@@ -183,13 +175,12 @@ TEST(SessionDamagedProject, WhatTheBoxSaysWasReadIsListedAndSaved) {
         ++(error ? refused : told);
         continue;
       }
-      // The box of the open, if any (a damaged engine name has its own).
+      // The open's box, if any (a damaged engine name has its own).
       std::string box;
       for (const std::string& b : opener.boxes) {
         if (b.rfind(prefix, 0) == 0 || b.rfind(wordsPrefix, 0) == 0) box = b;
       }
       if (box.empty()) {
-        // Nothing was lost.
         ++whole;
         EXPECT_EQ(opener.Listed(), static_cast<size_t>(kDocuments));
         EXPECT_EQ(opener.s.GetQueryText(), u"kestrel");
@@ -207,10 +198,9 @@ TEST(SessionDamagedProject, WhatTheBoxSaysWasReadIsListedAndSaved) {
         ++rebuilt;
         EXPECT_EQ("listed under \"" + platform::Utf16ToUtf8(opener.s.GetQueryText()) + "\"", box.substr(under)) << box;
       }
-      // Save is enabled, and the close asks about the project.
+      // Save is enabled; Save As keeps the documents, and they open whole.
       if (k == 0) continue;
       EXPECT_TRUE(opener.t.view.Enabled(TMainControl::IBitmapButton7));
-      // Save As keeps them, and they open whole.
       ASSERT_TRUE(opener.s.SaveProjectAs());
       ASSERT_TRUE(opener.Open(opener.dialogs.file));
       EXPECT_TRUE(opener.boxes.empty()) << opener.boxes[0];
@@ -220,7 +210,6 @@ TEST(SessionDamagedProject, WhatTheBoxSaysWasReadIsListedAndSaved) {
   }
   std::printf("%d damaged copies: %d told, %d of them under a rebuilt query; %d whole; %d refused\n", copies, told,
               rebuilt, whole, refused);
-  // The copies reach every road: boxes told, queries rebuilt.
   EXPECT_GT(told, 100);
   EXPECT_GT(rebuilt, 20);
 }

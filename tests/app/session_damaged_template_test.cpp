@@ -1,13 +1,8 @@
-// Damaged copies of an engine's template, searched through the session and
-// the real search worker against the loopback engine (44 documents on three
-// pages): for every copy either the search lists what the whole template
-// lists, or the load or the search tells what failed, naming a key of the
-// template. The copies: the file cut at the start and in the middle of every
-// line, and every byte of every line changed (its lowest bit flipped: a
-// letter becomes another, a quote a "#", "=" a "<", a digit another one).
-// A cut at the start of a line leaves a whole template of fewer keys; when
-// it took every annotation key, which a search can do without, the search
-// lists the same documents without annotations.
+// Damaged copies of an engine's template searched through the session
+// against the loopback engine (44 documents on three pages): each lists what
+// the whole template lists, or the notice names a key of the template, or (cut
+// before every annotation key) it lists the same documents without annotations.
+// The copies: cut at the start and middle of every line, every byte's low bit flipped.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,8 +14,7 @@
 namespace kestrune {
 namespace {
 
-// The documents listed: their addresses, with their titles and annotations
-// unless `addressesOnly`.
+// The documents listed: addresses, with titles and annotations unless `addressesOnly`.
 std::vector<std::string> Listed(const TKestruneSession& s, bool addressesOnly = false) {
   std::vector<std::string> listed;
   for (const TMetaSearchList& d : s.Project.Documents) {
@@ -29,9 +23,8 @@ std::vector<std::string> Listed(const TKestruneSession& s, bool addressesOnly = 
   return listed;
 }
 
-// The keys of a template's lines as the reader reads them (the text before
-// "=", or the whole line, without blanks and quotes), and the names its
-// description gives them: what a notice may name.
+// What a notice may name: the keys of the template's lines (the text before
+// "=" without blanks and quotes) and the names its description gives them.
 std::vector<std::u16string> KeyNames(const std::string& text) {
   std::vector<std::u16string> keys = {u"MainQuery",         u"NextQuery",       u"CountUrlOnSite",
                                       u"format",            u"BeginItemsListTag", u"EndItemsListTag",

@@ -19,8 +19,7 @@ namespace {
 
 using platform::Utf16ToUtf8;
 
-// What a project showed when it was saved: the lines of its ".expected"
-// file ("query", "listed", "query-word" and "map", each with its text).
+// What a project showed when saved: its ".expected" file's lines.
 struct TSaved {
   std::string query;
   std::vector<std::string> listed;
@@ -34,7 +33,6 @@ TSaved ReadSaved(const std::string& file) {
     const size_t blank = line.find(' ');
     const std::string key = line.substr(0, blank);
     const std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
-    if (key == "#") continue;  // what was done before the save
     if (key == "query") saved.query = value;
     if (key == "listed") saved.listed.push_back(value);
     if (key == "query-word") saved.queryWords.insert(value);
@@ -79,7 +77,7 @@ TEST(SessionOlderProjects, EachListsWhatItListedWhenSaved) {
     t.view.RunPosted();
     platform::SetMessageBoxHandler({});
     ASSERT_TRUE(opened);
-    // Nothing was lost: no box; the rebuilt dictionary is logged.
+    // No box; the rebuilt dictionary is logged.
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_NE(test::ReadFileBytes(t.program.Dir().File("kestrune.log")).find("changed since the project was saved"),
               std::string::npos);

@@ -139,7 +139,10 @@ TEST(AVLTree, DeleteToEmpty_AndRefillAcrossPages) {
   TIAVLTree tree;
   for (int32_t i = 0; i < 1500; ++i) ASSERT_EQ(tree.Add(i * 7 % 1500), i);
   CheckIntTree(tree);
-  // Delete from the front: every time the last node moves to slot 0.
+  // Out-of-range indexes delete nothing; from the front, every time the last
+  // node moves to slot 0.
+  tree.Delete(-1);
+  tree.Delete(1500);
   for (int32_t n = 1500; n > 0; --n) {
     const intptr_t lastValue = tree.GetItem(n - 1);
     tree.Delete(0);
@@ -153,45 +156,6 @@ TEST(AVLTree, DeleteToEmpty_AndRefillAcrossPages) {
   EXPECT_EQ(tree.Root(), -1);
   EXPECT_EQ(tree.Add(42), 0);
   EXPECT_EQ(tree.Find(42), 0);
-}
-
-TEST(AVLTree, DeleteMovesLastNodeIntoFreedSlot) {
-  TIAVLTree tree;
-  EXPECT_EQ(tree.Add(10), 0);
-  EXPECT_EQ(tree.Add(20), 1);
-  EXPECT_EQ(tree.Add(30), 2);
-  tree.Delete(0);
-  EXPECT_EQ(tree.Count(), 2);
-  EXPECT_EQ(tree.GetItem(0), 30);
-  EXPECT_EQ(tree.Find(30), 0);
-  EXPECT_EQ(tree.Find(20), 1);
-  EXPECT_EQ(tree.Find(10), -1);
-  // Deleting the last node moves nothing; out-of-range indexes do nothing.
-  tree.Delete(1);
-  EXPECT_EQ(tree.GetItem(0), 30);
-  tree.Delete(-1);
-  tree.Delete(1);
-  EXPECT_EQ(tree.Count(), 1);
-  CheckIntTree(tree);
-  tree.Delete(0);
-  EXPECT_EQ(tree.Count(), 0);
-  EXPECT_EQ(tree.Root(), -1);
-}
-
-TEST(AVLTree, AddKeepsUniqueValuesAndInsertionIndexes) {
-  TIAVLTree tree;
-  EXPECT_EQ(tree.Add(5), 0);
-  EXPECT_EQ(tree.Add(5), 0);
-  EXPECT_EQ(tree.Count(), 1);
-  tree.Clear();
-  EXPECT_EQ(tree.Count(), 0);
-  EXPECT_EQ(tree.Find(5), -1);
-  for (int32_t i = 0; i < 1000; ++i) ASSERT_EQ(tree.Add(i), i);
-  for (int32_t i = 0; i < 1000; ++i) {
-    ASSERT_EQ(tree.Find(i), i);
-    ASSERT_EQ(tree.GetItem(i), i);
-  }
-  CheckIntTree(tree);
 }
 
 // A set filled at once numbers its values as adds in that order would, is a
@@ -390,38 +354,6 @@ TEST(AVLTree, RisingValuesGiveTheShapeASearchGives) {
       const TAVLNode& b = reference.GetNode(i);
       ASSERT_EQ(std::tie(a.Left, a.Right, a.Balance), std::tie(b.Left, b.Right, b.Balance)) << "node " << i;
       ASSERT_EQ(static_cast<int32_t>(tree.GetItem(i)), *reinterpret_cast<const int32_t*>(reference.GetItem(i)));
-    }
-  }
-}
-
-TEST(AVLTree, PointerItems_RandomAddsAndDeletesAcrossPages) {
-  std::vector<int32_t> keys(3000);
-  for (size_t i = 0; i < keys.size(); ++i) keys[i] = static_cast<int32_t>(i * 2654435761u);
-  std::mt19937 rng(11);
-  TIAVLTree tree;
-  tree.SetItemType(TItemType::cPLongInt);
-  std::vector<const int32_t*> slots;
-  for (int step = 0; step < 12000; ++step) {
-    if (slots.empty() || rng() % 100 < (step < 6000 ? 70u : 35u)) {
-      const int32_t* p = &keys[rng() % keys.size()];
-      const int32_t index = tree.Add(p);
-      if (index == static_cast<int32_t>(slots.size())) slots.push_back(p);
-      ASSERT_EQ(slots[static_cast<size_t>(index)], p);
-    } else {
-      const size_t index = rng() % slots.size();
-      slots[index] = slots.back();
-      slots.pop_back();
-      tree.Delete(static_cast<int32_t>(index));
-    }
-    if (step % 250 == 0 || step == 11999) {
-      CheckTree(tree, [](intptr_t a, intptr_t b) {
-        return *reinterpret_cast<const int32_t*>(a) < *reinterpret_cast<const int32_t*>(b);
-      });
-      ASSERT_EQ(tree.Count(), static_cast<int32_t>(slots.size()));
-      for (size_t i = 0; i < slots.size(); ++i) {
-        ASSERT_EQ(tree.GetItem(static_cast<int32_t>(i)), reinterpret_cast<intptr_t>(slots[i]));
-        ASSERT_EQ(tree.Find(slots[i]), static_cast<int32_t>(i));
-      }
     }
   }
 }

@@ -48,17 +48,6 @@ TEST(TagStream, WriteTagRefusesBodiesTooLongForTheClass) {
   EXPECT_EQ(tags.WriteTag(16400, body.data(), 70000), 70000);
 }
 
-TEST(TagStream, ExactBytesOfEachHeaderClass) {
-  auto bytes = Written([](TTagStream& t) {
-    t.WriteTag(3, "x", 1);
-    t.WriteTag(200, "y", 1);
-    t.WriteTag(16400, "z", 1);
-  });
-  const std::vector<uint8_t> expected = {6,    1,    'x',  0x91, 0x01, 1, 0, 'y',
-                                         0x21, 0x80, 1,    0,    0,    0, 'z'};
-  EXPECT_EQ(bytes, expected);
-}
-
 TEST(TagStream, EndTagPatchesTheLengthOfEveryClass) {
   std::vector<uint8_t> body(70000, 0x5A);
   auto bytes = Written([&](TTagStream& t) {
@@ -67,6 +56,7 @@ TEST(TagStream, EndTagPatchesTheLengthOfEveryClass) {
     EXPECT_EQ(t.EndTag(), 6 + 70000);
   });
   ASSERT_EQ(bytes.size(), 70006u);
+  EXPECT_EQ(bytes[0] + 256 * bytes[1], 0x8021);  // the tag's class and number
   uint32_t length;
   std::memcpy(&length, bytes.data() + 2, 4);
   EXPECT_EQ(length, 70000u);

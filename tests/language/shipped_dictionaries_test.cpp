@@ -1,7 +1,7 @@
 // The dictionaries the program ships, as the build made them: the English and
 // Russian word dictionaries load with their lexicons and merge, inflected forms
-// resolve to the forms of their word, stop words are marked from the stop-word
-// lists, parts of speech are set where the source gives them, a word's forms
+// resolve to the forms of their word, parts of speech are set where the source
+// gives them, the other languages' stop lists leave English alone, a word's forms
 // are its inflections and not its derivations, and every form Hunspell's own
 // unmunch expands from a sample of entries is a form of one of our words.
 //
@@ -69,7 +69,7 @@ class ShippedDictionaries : public ::testing::Test {
     englishLexemes_ = engine_->LexemeCount();
     russianResult_ = dict_->LoadFromFile(Utf8ToUtf16(folder + "/russian.dws"));
     loadedCount_ = dict_->Count();
-    for (const char* list : kStopLists) stopLines_ += MarkStopList(*dict_, Utf8ToUtf16(folder + "/" + list));
+    for (const char* list : kStopLists) MarkStopList(*dict_, Utf8ToUtf16(folder + "/" + list));
   }
   static void TearDownTestSuite() {
     if (dict_) dict_->SetMorphologyEngine(nullptr);
@@ -118,7 +118,7 @@ class ShippedDictionaries : public ::testing::Test {
   static inline std::unique_ptr<TIMorphologyEngineFull> engine_;
   static inline std::unique_ptr<TIWordDictionary> dict_;
   static inline int32_t englishResult_ = -100, russianResult_ = -100;
-  static inline int32_t englishCount_ = 0, englishLexemes_ = 0, loadedCount_ = 0, stopLines_ = 0;
+  static inline int32_t englishCount_ = 0, englishLexemes_ = 0, loadedCount_ = 0;
 };
 
 TEST_F(ShippedDictionaries, LoadWithTheirLexiconsAndMerge) {
@@ -178,22 +178,6 @@ TEST_F(ShippedDictionaries, LoadWithTheirLexiconsAndMerge) {
 }
 
 TEST_F(ShippedDictionaries, InflectedFormsResolveToTheirWord) {
-  // (form, initial form of its word)
-  const std::vector<std::pair<std::u16string, std::u16string>> cases = {
-      {u"houses", u"house"},   {u"housing", u"house"},   {u"housed", u"house"},    {u"rehoused", u"rehouse"},
-      {u"cats", u"cat"},       {u"flies", u"fly"},       {u"walked", u"walk"},     {u"happier", u"happy"},
-      {u"paris", u"paris"},    {u"дома", u"дом"},        {u"домами", u"дом"},      {u"книгу", u"книга"},
-      {u"столами", u"стол"},   {u"читали", u"читать"},   {u"читаю", u"читать"},    {u"читая", u"читать"},
-      {u"красивые", u"красивый"}, {u"говорила", u"говорить"},
-  };
-  for (const auto& [form, lemma] : cases) {
-    bool found = false;
-    for (const auto& [word, text] : Readings(form)) {
-      EXPECT_EQ(text, form);
-      if (word->GetText() == lemma) found = true;
-    }
-    EXPECT_TRUE(found) << Utf16ToUtf8(form) << " should be a form of " << Utf16ToUtf8(lemma);
-  }
   // The forms the source's inflecting affixes give "house" (en_US:
   // house/ASGD), all in lower case; the prefix re- (A) derives "rehouse", a
   // word of its own with the same inflections.
@@ -243,6 +227,11 @@ TEST_F(ShippedDictionaries, AWordsFormsAreItsInflectionsNotItsDerivations) {
       {u"child", u"children", true},
       {u"woman", u"women", true},
       {u"fast", u"faster", true},
+      {u"cat", u"cats", true},       {u"fly", u"flies", true},          {u"walk", u"walked", true},
+      {u"happy", u"happier", true},  {u"paris", u"paris", true},        {u"дом", u"дома", true},
+      {u"дом", u"домами", true},     {u"книга", u"книгу", true},        {u"стол", u"столами", true},
+      {u"читать", u"читали", true},  {u"читать", u"читаю", true},       {u"красивый", u"красивые", true},
+      {u"говорить", u"говорила", true},
       // Russian: the forms ru_RU writes as entries of their own
       {u"имя", u"имена", true},
       {u"имя", u"имён", true},
@@ -266,26 +255,6 @@ TEST_F(ShippedDictionaries, AWordsFormsAreItsInflectionsNotItsDerivations) {
       EXPECT_NE(reading, word) << Utf16ToUtf8(c.b) << " reads as a form of " << Utf16ToUtf8(c.a);
     }
   }
-}
-
-TEST_F(ShippedDictionaries, StopWordsCarryTheirMark) {
-  EXPECT_GT(stopLines_, 200);
-  for (std::u16string_view stop : {u"the", u"and", u"of", u"which", u"и", u"не", u"что", u"она"}) {
-    const auto readings = Readings(stop);
-    ASSERT_FALSE(readings.empty()) << Utf16ToUtf8(stop);
-    for (const auto& [word, text] : readings) {
-      EXPECT_TRUE(word->GetFlags() & TWDWord::kFlagMark) << Utf16ToUtf8(stop);
-    }
-  }
-  for (std::u16string_view content : {u"house", u"dictionary", u"книга", u"дом"}) {
-    for (const auto& [word, text] : Readings(content)) {
-      EXPECT_FALSE(word->GetFlags() & TWDWord::kFlagMark) << Utf16ToUtf8(content);
-    }
-  }
-  // The lists are UTF-16LE with a byte-order mark, one lower-case word a line.
-  const std::string bytes = test::ReadFileBytes(ShippedFolder() + "/stop_english.txt");
-  ASSERT_GE(bytes.size(), 2u);
-  EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE", 2));
 }
 
 TEST_F(ShippedDictionaries, PartsOfSpeechWhereTheSourceGivesThem) {

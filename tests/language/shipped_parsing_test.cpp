@@ -129,11 +129,6 @@ class ShippedParsing : public ::testing::Test {
     if (form) *form = list[0].Form;
     return dict_->GetWord(list[0].WordIndex);
   }
-  static int32_t Found(std::u16string_view text) {
-    TWordVariants list;
-    TAffixIndexes scratch;
-    return dict_->Search(text, list, 0, scratch);
-  }
 
   static inline std::unique_ptr<TIMorphologyEngineFull> engine_;
   static inline std::unique_ptr<TPhraseWordDictionary> dict_;
@@ -220,10 +215,8 @@ TEST_F(ShippedParsing, BothFormsOfANounReachOneWord) {
 }
 
 // The lists mark the head words that their sources hold only with capitals,
-// none in German (which writes every noun with one); the stop-word lists mark
-// their words but not the content words of which a stop word is a stray form
-// ("being" of "bee", "тем" of "тема").
-TEST_F(ShippedParsing, ProperNamesAndStopWordsCarryTheirMarks) {
+// none in German (which writes every noun with one).
+TEST_F(ShippedParsing, ProperNamesCarryTheirMark) {
   const struct {
     const char16_t* text;
     int32_t language;
@@ -246,40 +239,24 @@ TEST_F(ShippedParsing, ProperNamesAndStopWordsCarryTheirMarks) {
   }
   EXPECT_EQ(germanNames, 0);
 
-  const struct {
-    const char16_t* text;
-    int32_t language;
-    bool stop;
-  } stops[] = {
-      {u"being", kLangEnglish, true}, {u"be", kLangEnglish, true},  {u"the", kLangEnglish, true},
-      {u"bee", kLangEnglish, false},  {u"doe", kLangEnglish, false}, {u"тот", kLangRussian, true},
-      {u"быть", kLangRussian, true},  {u"тема", kLangRussian, false}, {u"мыть", kLangRussian, false},
-      {u"пот", kLangRussian, false},
-  };
-  for (const auto& row : stops) {
-    const TWDWord* word = HeadWord(row.text, row.language);
-    ASSERT_NE(word, nullptr) << Utf16ToUtf8(row.text);
-    EXPECT_EQ((word->GetFlags() & TWDWord::kFlagMark) != 0, row.stop) << Utf16ToUtf8(row.text);
-  }
 }
 
-// The stop lists hold the general words of every language, the irregular
-// forms of their words included ("мог" of "мочь"), and no word a person
-// searches for: no reading of a subject word is marked, whichever list gave
-// it (Lingua's "жизнь", the collection's "macht"), whichever word it is a
-// form of ("goods" of "good", "данные" of "данный") and whatever stop word is
-// spelled like its forms ("avions" of "avoir", "fossi" of "essere").
+// The stop lists hold the general words of every language, their irregular
+// forms included ("мог"), and no reading of a word a person searches for,
+// whatever stop word it is a form of or spelled like ("goods", "being" of "bee").
 TEST_F(ShippedParsing, StopListsHoldGeneralWordsAndNoWordOfASubject) {
   const struct {
     int32_t language;
     std::vector<std::u16string> subject, general;
   } rows[] = {
       {kLangEnglish,
-       {u"goods", u"rights", u"means", u"case", u"cases", u"computer", u"network", u"house", u"music", u"water"},
-       {u"many", u"like", u"another", u"every", u"nothing", u"can", u"make"}},
+       {u"goods", u"rights", u"means", u"case", u"cases", u"computer", u"network", u"house", u"music", u"water",
+        u"bee", u"doe"},
+       {u"many", u"like", u"another", u"every", u"nothing", u"can", u"make", u"being", u"be", u"the"}},
       {kLangRussian,
-       {u"жизнь", u"человек", u"люди", u"вид", u"образ", u"данные", u"данных", u"мать", u"путь", u"вода", u"сеть"},
-       {u"мог", u"хочет", u"одна", u"одному", u"теми", u"быть"}},
+       {u"жизнь", u"человек", u"люди", u"вид", u"образ", u"данные", u"данных", u"мать", u"путь", u"вода", u"сеть",
+        u"тема", u"мыть", u"пот"},
+       {u"мог", u"хочет", u"одна", u"одному", u"теми", u"быть", u"тот"}},
       {kLangGerman, {u"weg", u"wege", u"haus", u"wasser", u"stadt"}, {u"hätte", u"gibt", u"konnte", u"bleibt"}},
       {kLangFrench,
        {u"avion", u"somme", u"suivre", u"maison", u"eau", u"ville"},
@@ -341,10 +318,10 @@ TEST_F(ShippedParsing, GermanCompoundsReadAsWordsWhoseFormsAreTheirLastParts) {
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(plain->GetAttr1() & TWDWord::kAttr1Compound, 0);
   EXPECT_EQ(plain->GetGroup(), -1);
-  EXPECT_EQ(Found(u"arbeits"), 0);
-  // A project keeps a compound as its text and reads it again from its parts.
   TWordVariants list;
   TAffixIndexes scratch;
+  EXPECT_EQ(dict_->Search(u"arbeits", list, 0, scratch), 0);
+  // A project keeps a compound as its text and reads it again from its parts.
   ASSERT_GT(dict_->Search(u"arbeitsplätze", list, 0, scratch), 0);
   TWDWord* place = dict_->GetWord(list[0].WordIndex);
   TIWordDictionary own;

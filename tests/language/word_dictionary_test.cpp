@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <random>
 #include <string>
@@ -11,10 +10,10 @@
 #include <vector>
 
 #include "core/base.h"
-#include "core/log_file.h"
 #include "language/stop_list.h"
 #include "platform/text.h"
 #include "tests/language/fake_morphology_engine.h"
+#include "tests/support/scoped_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrune {
@@ -334,10 +333,7 @@ TEST(StopList, AStopWordLeavesTheWordsItIsAStrayFormOfAlone) {
   test::TempDir dir;
   std::string bytes = "\xFF\xFE";
   for (char c : std::string("be\r\nbeing\r\ndoes\r\ndo\r\nhis\r\nxyz\r\n")) bytes += {c, '\0'};
-  std::FILE* file = std::fopen(dir.File("stop_english.txt").c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
+  test::WriteFileBytes(dir.File("stop_english.txt"), bytes);
   const int32_t count = dictionary.Count();
   EXPECT_EQ(MarkStopList(dictionary, dir.WFile("stop_english.txt")), 6);
   const std::pair<int32_t, bool> expected[] = {{bee, false}, {be, true},  {being, true},     {doe, false},
@@ -467,19 +463,9 @@ TEST(WordDictionary, NoWordBeyondTwoMillion) {
     dictionary.AddWord(text, 0, -1);
   }
   ASSERT_EQ(dictionary.Count(), TIWordDictionary::kMaxWords);
-  test::TempDir folder;
-  LogFile.Open(folder.File("kestrune.log"));
+  test::ScopedLog log;
   EXPECT_EQ(dictionary.AddWord(u"A new word", 0, -1), -1);
-  LogFile.Open(std::string_view());
-  std::string log;
-  {
-    std::FILE* file = std::fopen(folder.File("kestrune.log").c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) log.append(buffer, n);
-    std::fclose(file);
-  }
-  EXPECT_NE(log.find("[Error] Word dictionary is full"), std::string::npos) << log;
+  EXPECT_TRUE(log.Holds("[Error] Word dictionary is full"));
   EXPECT_EQ(dictionary.AddWord(u"b", 0, -1), 1);  // an equal word needs no identifier
   EXPECT_EQ(dictionary.AddWord(u"b", 1, -1), -1);
   EXPECT_TRUE(Find(dictionary, u"A new word", TIWordDictionary::kSearchAdd).empty());

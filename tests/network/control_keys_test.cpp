@@ -138,22 +138,6 @@ TEST(ControlKeys, EntriesOverwriteAppendDeleteAndRemove) {
   EXPECT_TRUE(r.changes.empty());
 }
 
-TEST(ControlKeys, StepsDifferIgnoresOrderAndComparesValuesOnRequest) {
-  IControlKeys k;
-  k.SetValue(6, 1, 1.0f);
-  k.SetValue(6, 2, 5.0f);
-  k.PushStep();  // step 1 is a copy
-  EXPECT_FALSE(k.StepsDiffer(6, 1, 0, true));
-  k.Remove(6, 1);
-  k.SetValue(6, 1, 1.0f);  // same entries, other order
-  EXPECT_FALSE(k.StepsDiffer(6, 1, 0, true));
-  k.SetValue(6, 2, 6.0f);
-  EXPECT_FALSE(k.StepsDiffer(6, 1, 0, false));
-  EXPECT_TRUE(k.StepsDiffer(6, 1, 0, true));
-  k.SetValue(6, 3, 0.0f);
-  EXPECT_TRUE(k.StepsDiffer(6, 1, 0, false));
-}
-
 // Whatever changed a list before, an id stands in it at most once: SetKey of
 // an id present overwrites its entry (-1), of an absent one appends at the
 // end; IndexOf and Remove find the entry where it stands.

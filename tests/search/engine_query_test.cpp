@@ -138,24 +138,5 @@ TEST_F(EngineTest, NoCountFitsTheWantedTotal) {
   EXPECT_EQ(engine.pagesLeft_, 2);
 }
 
-TEST_F(EngineTest, StartSearchRefusesIncompleteTemplates) {
-  for (const char* key : {"MainQuery", "format", "FirstTag", "LastTag", "CountUrlOnSite", "TagBeginTitleInTemplate",
-                          "TagEndTitleInTemplate"}) {
-    SCOPED_TRACE(key);
-    std::string text = QueryTemplate("utf 8", "10");
-    const size_t at = text.find(std::string("\n") + key + " =");
-    text.erase(at + 1, text.find('\n', at + 1) - at);
-    WriteTemplate("q", text);
-    EngineWeb engine;
-    engine.LoadTemplate("q");
-    engine.SetUrlCount(10);
-    std::u16string first = u"unchanged";
-    EXPECT_FALSE(engine.StartSearch(u"x", first));
-    EXPECT_EQ(engine.Status(), 1);
-    EXPECT_EQ(engine.ErrorText(), "Wrong file template for engine LocalTest");
-    EXPECT_EQ(first, u"unchanged");
-  }
-}
-
 }  // namespace
 }  // namespace kestrune

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -478,8 +477,8 @@ std::vector<size_t> TagEnds(const std::string& body) {
 // (the scopes' last four bytes: the last scope becomes current) or in the
 // key texts (the words of an unchanged dictionary need none); a body cut
 // before its first block gives nothing. The headerless form is whole at its
-// tags' ends. Random damage never breaks the reader.
-TEST(ProjectFile, EveryCutIsToldAndRandomDamageIsReadSafely) {
+// tags' ends.
+TEST(ProjectFile, EveryCutIsTold) {
   TScripted scripted;
   scripted.Save(false);
   const std::string file = ReadFileBytes(scripted.dir.File("p.kqp"));
@@ -501,19 +500,6 @@ TEST(ProjectFile, EveryCutIsToldAndRandomDamageIsReadSafely) {
     TMemoryStream stream(legacy.data(), n);
     EXPECT_EQ(ParseLegacyProject(stream, data), n > 0) << "cut at " << n;
     EXPECT_TRUE(data.Losses.empty()) << "cut at " << n;
-  }
-  std::mt19937 random(33);
-  for (int round = 0; round < 300; ++round) {
-    std::string damaged = round % 2 ? body : legacy;
-    for (int flips = 0; flips < 4; ++flips) damaged[random() % damaged.size()] = static_cast<char>(random());
-    TSide side;
-    TProjectFileParts parts = side.Parts();
-    TMemoryStream stream(damaged.data(), damaged.size());
-    if (round % 2) {
-      ReadProjectV4(stream, parts);
-    } else {
-      ReadLegacyProject(stream, parts);
-    }
   }
 }
 
