@@ -1,8 +1,8 @@
 // How a search's download ended, through the session and the real search
-// worker against the loopback engine: a silent engine, an error answer and a
-// closed port each give their own words on the page, and the map keeps the
-// query word (a failure after a first page: the person's window test). A
-// template the engine cannot use says why.
+// worker against the loopback engine: a silent engine, an error answer, an
+// answer cut off, a closed port and Stop each give their own words on the
+// page; the items of the pages read whole before stay; the map keeps the
+// query word. A template the engine cannot use says why.
 #include <filesystem>
 #include <functional>
 
@@ -10,6 +10,7 @@
 #include "core/message_strings.h"
 #include "platform/text.h"
 #include "tests/app/loopback_search.h"
+#include "tests/support/reply_gate.h"
 #include "tests/support/temp_dir.h"
 
 namespace kestrune {
@@ -25,7 +26,8 @@ HttpReply NormalPage(const std::string& base, bool second) {
 }
 
 TEST(SessionSearchEnd, EachFailureSaysWhatHappenedAndKeepsTheEarlierPages) {
-  enum Page { kNormal, kSilent, kError500 };
+  enum Page { kNormal, kSilent, kError500, kCut, kHeldForStop };
+  const std::u16string early = u" " + MessageStrings.smSearchEndedEarly;
   const struct {
     const char* name;
     Page first, second;
@@ -33,19 +35,25 @@ TEST(SessionSearchEnd, EachFailureSaysWhatHappenedAndKeepsTheEarlierPages) {
     size_t documents;
     int32_t mode;
     std::u16string notice;
-    bool failed;  // the notice names the first page's address
+    int failedPage;  // the page whose address the notice names (0: none)
   } cases[] = {
-      {"complete", kNormal, kNormal, false, 30, 5, u"", false},
-      {"silent engine", kSilent, kNormal, false, 0, 2, MessageStrings.smEngineTimedOut, true},
+      {"complete", kNormal, kNormal, false, 30, 5, u"", 0},
+      {"silent engine", kSilent, kNormal, false, 0, 2, MessageStrings.smEngineTimedOut, 1},
       {"500 on page 1", kError500, kNormal, false, 0, 2,
-       u"The search engine answered with an error (HTTP status 500).", true},
-      {"closed port", kNormal, kNormal, true, 0, 2, MessageStrings.smEngineUnreachable, true},
+       u"The search engine answered with an error (HTTP status 500).", 1},
+      {"closed port", kNormal, kNormal, true, 0, 2, MessageStrings.smEngineUnreachable, 1},
+      {"500 on page 2", kNormal, kError500, false, 20, 5,
+       u"The search engine answered with an error (HTTP status 500).", 2},
+      {"silent page 2", kNormal, kSilent, false, 20, 5, MessageStrings.smEngineTimedOut, 2},
+      {"cut on page 2", kNormal, kCut, false, 20, 5, MessageStrings.smEngineAnswerCut, 0},
+      {"stopped during page 2", kNormal, kHeldForStop, false, 20, 5, MessageStrings.smSearchStopped, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const test::ScopedEnv timeout(kReceiveTimeoutVariable, "300");
     test::TLoopbackSearch t;
     ASSERT_TRUE(t.created);
+    test::ReplyGate gate;
     const std::string base = t.server.Url("");
     auto reply = [&](Page page, bool second) -> test::LoopbackHttpServer::Handler {
       switch (page) {
@@ -56,6 +64,11 @@ TEST(SessionSearchEnd, EachFailureSaysWhatHappenedAndKeepsTheEarlierPages) {
           return [base](const HttpRequestRecord&) {
             return HttpReply::Html(test::WriteResultPage(test::NumberedItems(50, 10, base)), 500);
           };
+        case kCut:
+          return [base, second](const HttpRequestRecord&) {
+            return NormalPage(base, second).WithFraming(test::BodyFraming::kShort, 100000);
+          };
+        case kHeldForStop: return gate.Hold(NormalPage(base, second));
         default: return [base, second](const HttpRequestRecord&) { return NormalPage(base, second); };
       }
     };
@@ -69,19 +82,25 @@ TEST(SessionSearchEnd, EachFailureSaysWhatHappenedAndKeepsTheEarlierPages) {
                                                              test::LoopbackTemplateOptions().HostName("Loopback")));
       t.session->Run.Engine->LoadTemplate("loopback");
     }
+    // Stop is pressed once the second page is outstanding.
+    t.view.OnProgressShown = [&](int32_t) {
+      if (c.second != kHeldForStop || t.session->Run.StopRequested || !gate.WaitForHeld(1)) return;
+      t.session->BtnStopClick();
+    };
 
     TKestruneSession& s = *t.session;
     t.Search(u"query");
     // A failed address is named with the template's key that gave it.
-    const std::string asked = (c.closedPort ? t.server.ClosedPortUrl("") : base) + "/search?q=query&n=20";
+    const std::string asked = (c.closedPort ? t.server.ClosedPortUrl("") : base) + "/search?q=query&n=" +
+                              (c.failedPage == 1 ? "20" : "10&start=21&page=1");
     const std::u16string address =
-        !c.failed ? u""
-                  : u" " + FillPlaceholders(MessageStrings.smEngineAddressAsked,
-                                            {platform::Utf8ToUtf16(asked), u"MainQuery",
-                                             platform::Utf8ToUtf16(t.program.Program() + "templates/web/loopback.ini")});
+        c.failedPage == 0 ? u""
+                          : u" " + FillPlaceholders(MessageStrings.smEngineAddressAsked,
+                                                    {platform::Utf8ToUtf16(asked), c.failedPage == 1 ? u"MainQuery" : u"NextQuery",
+                                                     platform::Utf8ToUtf16(t.program.Program() + "templates/web/loopback.ini")});
     EXPECT_EQ(s.Project.Documents.size(), c.documents);
     EXPECT_EQ(s.Results.LastPageMode, c.mode);
-    EXPECT_EQ(s.Results.PageResults.SearchNotice, c.notice + address);
+    EXPECT_EQ(s.Results.PageResults.SearchNotice, c.notice + address + (c.documents > 0 && !c.notice.empty() ? early : u""));
     EXPECT_EQ(s.Run.Engine->Status(), ISearchEngine::kStatusOk);  // ready for the next search
     const int32_t query = t.WordId(u"query");
     EXPECT_TRUE(std::any_of(s.ContentMap.Keys().begin(), s.ContentMap.Keys().end(),
@@ -90,6 +109,7 @@ TEST(SessionSearchEnd, EachFailureSaysWhatHappenedAndKeepsTheEarlierPages) {
     s.SaveKeysUndoState();
     s.ShowResults(-2, 0);
     EXPECT_EQ(s.Results.PageResults.SearchNotice, s.Results.LastPageMode == 2 ? MessageStrings.smEngineUnreachable : u"");
+    gate.Release();
   }
 }
 
