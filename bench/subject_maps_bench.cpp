@@ -208,6 +208,13 @@ bool MeasureSubjectMaps() {
   s.Config.LinksToDownload = kLinks;
   s.Config.Settings.askforsave = false;
 
+  std::map<std::string, std::set<std::string>> generalOf;  // per language
+  for (const TSection& section : sections) {
+    if (!generalOf.count(section.language)) {
+      generalOf[section.language] =
+          bench::GeneralWords(std::string(KESTRUNE_SOURCE_DIR) + "/bench/general_words.txt", section.language);
+    }
+  }
   std::map<std::string, TTotals> totals;
   int asked = 0;
   auto run = [&](const TSection& section, const TQuery& query) {
@@ -220,8 +227,7 @@ bool MeasureSubjectMaps() {
     for (const std::string& p : query.prefixes) prefixes.push_back(Utf8ToUtf16(p));
     engine.Match(section.collection, prefixes);
     t.Search(Utf8ToUtf16(query.text));
-    const std::set<std::string> general =
-        bench::GeneralWords(std::string(KESTRUNE_SOURCE_DIR) + "/bench/general_words.txt", language);
+    const std::set<std::string>& general = generalOf[language];
     std::map<int32_t, std::set<std::string>> tokensOf = TokensOf(s);
 
     std::vector<std::pair<std::string, int32_t>> words;  // text, id

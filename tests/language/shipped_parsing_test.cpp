@@ -238,7 +238,6 @@ TEST_F(ShippedParsing, ProperNamesCarryTheirMark) {
     if (word->GetDictionaryID() == kLangGerman && word->IsProperName()) ++germanNames;
   }
   EXPECT_EQ(germanNames, 0);
-
 }
 
 // The stop lists hold the general words of every language, their irregular
