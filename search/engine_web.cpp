@@ -315,6 +315,7 @@ const char* EngineWeb::FirstMissingKey() const {
       {t.EndItemTag.Name.empty(), "EndItemTag"},
       {t.BeginItemTitleTag.Name.empty(), "BeginItemTitleTag"},
       {t.EndItemTitleTag.Name.empty(), "EndItemTitleTag"},
+      {unpairedAnnotations_ != nullptr, unpairedAnnotations_},
       {!(t.AnnotationPairCount > 0 || status_ == kStatusOk), "BeginItemAnnotationTag"},
   };
   for (const auto& [missing, key] : required) {

@@ -418,6 +418,9 @@ class EngineWeb {
   int32_t status_ = kStatusOk;
   std::string errorText_;
   TTemplateFault templateFault_;
+  // The annotation key a template lacks beside its partner's list: it is
+  // refused for every search, not only the first after its reading.
+  const char* unpairedAnnotations_ = nullptr;
   TTemplateMiss templateMiss_;
   // What the template's tags found on the last page cut (Parse): the list's
   // bounds (true when the template has none), the tags that began an item.

@@ -87,14 +87,14 @@ bool SameKey(std::string_view key, std::string_view name) {
 
 // The settings keys that hold a list of tag patterns.
 struct TTagListKey {
-  std::string_view key;
+  std::string_view key, name;
   std::vector<TAttributesTag> TEngineTemplate::*setting;
 };
 constexpr TTagListKey kTagListKeys[] = {
-    {"beginitemannotationtag", &TEngineTemplate::BeginItemAnnotationTag},
-    {"enditemannotationtag", &TEngineTemplate::EndItemAnnotationTag},
-    {"beginitemcommenttag", &TEngineTemplate::BeginItemCommentTag},
-    {"enditemcommenttag", &TEngineTemplate::EndItemCommentTag},
+    {"beginitemannotationtag", "BeginItemAnnotationTag", &TEngineTemplate::BeginItemAnnotationTag},
+    {"enditemannotationtag", "EndItemAnnotationTag", &TEngineTemplate::EndItemAnnotationTag},
+    {"beginitemcommenttag", "BeginItemCommentTag", &TEngineTemplate::BeginItemCommentTag},
+    {"enditemcommenttag", "EndItemCommentTag", &TEngineTemplate::EndItemCommentTag},
 };
 
 // Reads one template file into the engine's settings, in two passes: the
@@ -185,11 +185,13 @@ class TTemplateReader {
       key_ = ini.Key();
       const std::string section = AsciiLower(ini.Section());
       const std::string key = AsciiLower(ini.Key());
+      // Other sections, and lines before the first, are passed over.
       const bool known = IsSettingsSection(section)  ? ReadSettingsKey(key, ini.Values())
                          : IsDisplaySection(section) ? ReadDisplayKey(key, ini.Values())
-                                                     : false;
-      // A key the reading passes over, a damaged key name among them, would
-      // lose its setting unseen: the first is told once the file is read.
+                                                     : true;
+      // A key of a section the reading passes over, a damaged key name among
+      // them, would lose its setting unseen: the first is told once the file
+      // is read.
       if (!known && unknownKey_.Kind == TTemplateFault::TKind::None) {
         unknownKey_ = {TTemplateFault::TKind::UnknownKey, key_, line_, ini.Section()};
       }
@@ -211,6 +213,7 @@ class TTemplateReader {
     }
     for (const TTagListKey& list : kTagListKeys) {
       if (key != list.key) continue;
+      t_.KeyPlaces[std::string(list.name)] = {key_, line_};
       TagList(v, t_.*list.setting);
       return true;
     }
@@ -331,6 +334,7 @@ bool EngineWeb::LoadTemplate(std::string_view name) {
   // An annotation list without its partner would be read and never used.
   if (status_ == kStatusOk && t.BeginItemAnnotationTag.empty() != t.EndItemAnnotationTag.empty()) {
     const char* missing = t.BeginItemAnnotationTag.empty() ? "BeginItemAnnotationTag" : "EndItemAnnotationTag";
+    unpairedAnnotations_ = missing;
     status_ = kStatusTemplate;
     templateFault_ = {TTemplateFault::TKind::MissingKey, missing, 0, {}};
     errorText_ = "The key " + std::string(missing) + " is missing from the template for engine " + EngineName();
@@ -348,6 +352,7 @@ void EngineWeb::ClearSettings() {
   errorText_.clear();
   templateFault_ = TTemplateFault{};
   templateMiss_ = TTemplateMiss{};
+  unpairedAnnotations_ = nullptr;
   resumable_ = false;
   template_ = TEngineTemplate{};
   textBeforeList_.clear();

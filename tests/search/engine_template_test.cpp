@@ -185,7 +185,8 @@ TEST_F(EngineTest, SecurityTokenFromTheSettingsStore) {
 // sent with it: a query pattern with a "$" name that no placeholder fills, a
 // pattern that is no web address once filled, a main query without the
 // query, a bound of the item list or of the item that names no tag, a key
-// that is no key of its section (a damaged key name would lose its setting).
+// that is no key of its section (a damaged key name would lose its setting),
+// an annotation list without its partner; a section of its own is passed over.
 TEST_F(EngineTest, TemplatesThatCannotWorkAreToldWhenLoaded) {
   const std::string good =
       "[settings]\nMainQuery = \"https://h.example/?q=$main_query&n=$COUNT_URL&a=$Aff_Id\"\n"
@@ -198,6 +199,7 @@ TEST_F(EngineTest, TemplatesThatCannotWorkAreToldWhenLoaded) {
     const char* name;
     std::string line;  // line 12
     TTemplateFault fault;
+    std::string_view left = {};  // a line of the good template left out
   } cases[] = {
       {"a good template", "", {}},
       {"an address with a port", "MainQuery = \"http://127.0.0.1:8080/s?q=$main_query\"", {}},
@@ -224,19 +226,28 @@ TEST_F(EngineTest, TemplatesThatCannotWorkAreToldWhenLoaded) {
       {"a line without its \"=\"", "NextQuery \"https://h/?q=$next_query\"",
        {K::UnknownKey, "NextQueryhttps://h/?q=$next_query", 12, "settings"}},
       {"a key of another section", "hostname = Local", {K::UnknownKey, "hostname", 12, "settings"}},
-      {"a key in no section of a template", "[Generals]\nhostname = Local", {K::UnknownKey, "hostname", 13, "Generals"}},
+      {"a section the template does not know", "[About]\nauthor = Someone", {}},
+      {"an annotation list without its partner", "", {K::MissingKey, "EndItemAnnotationTag", 0, {}},
+       "EndItemAnnotationTag = \"</p>\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteTemplate("t", good + c.line + "\n");
+    std::string text = good;
+    if (!c.left.empty()) text.erase(text.find(c.left), c.left.size());
+    WriteTemplate("t", text + c.line + "\n");
     EngineWeb engine;
     ASSERT_TRUE(engine.LoadTemplate("t"));
     EXPECT_EQ(engine.TemplateFault(), c.fault);
     EXPECT_EQ(engine.Status(), c.fault.Kind == K::None ? 0 : 1) << engine.ErrorText();
     engine.SetUrlCount(10);
     std::u16string first;
-    EXPECT_EQ(engine.PrepareSearch(u"blue sky", first), c.fault.Kind == K::None) << engine.ErrorText();
+    // Refused again after the session set the status back, as it does once it told the fault.
+    for (int32_t search = 0; search < 2; ++search, engine.SetStatus(0)) {
+      EXPECT_EQ(engine.PrepareSearch(u"blue sky", first), c.fault.Kind == K::None) << engine.ErrorText();
+    }
     EXPECT_EQ(engine.TemplateFault(), c.fault);
+    // The place of a list key, as a notice of what it found names it.
+    EXPECT_EQ(engine.Template().Place("BeginItemAnnotationTag").Line, 10);
   }
 }
 
