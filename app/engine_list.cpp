@@ -198,12 +198,15 @@ bool EngineEnabledIn(std::string_view enabledText, std::string_view name) {
   return false;
 }
 
+bool Listable(const TSearchEn& engine, const TSearchEns& engines) {
+  return engine.Refusal.empty() ||
+         std::none_of(engines.begin(), engines.end(), [](const TSearchEn& other) { return other.Refusal.empty(); });
+}
+
 std::vector<const TSearchEn*> EngineBoxEngines(const TSearchEns& engines) {
-  const bool anyUsable =
-      std::any_of(engines.begin(), engines.end(), [](const TSearchEn& engine) { return engine.Refusal.empty(); });
   std::vector<const TSearchEn*> listed;
   for (const TSearchEn& engine : engines) {
-    if (engine.Enabled && (engine.Refusal.empty() || !anyUsable)) listed.push_back(&engine);
+    if (engine.Enabled && Listable(engine, engines)) listed.push_back(&engine);
   }
   return listed;
 }

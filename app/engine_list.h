@@ -25,7 +25,8 @@ struct TSearchEn {
   int32_t Priority = 0;
   bool Enabled = false;
   // Why the template cannot be used (TemplateRefusal); empty when it can.
-  // Such an engine is left out of the engine box and the options' list.
+  // Such an engine is left out of the engine box and the options' list
+  // while another can be used (Listable).
   std::u16string Refusal = {};
 
   friend bool operator==(const TSearchEn&, const TSearchEn&) = default;
@@ -80,6 +81,11 @@ void SortEngines(TSearchEns& engines, bool ascending);
 // "," (or, for a name that holds commas, a run of whole items); an empty name
 // never is.
 bool EngineEnabledIn(std::string_view enabledText, std::string_view name);
+
+// True when the engine box and the options' list show the engine: its
+// template can be used, or none of the list's can (a search with it then
+// says why it is not sent).
+bool Listable(const TSearchEn& engine, const TSearchEns& engines);
 
 // The engines the engine box lists, in list order: the enabled ones whose
 // template can be used; when no template can be used, every enabled one (a

@@ -203,7 +203,7 @@ void TOptionsModel::FillEngineList() {
   for (const TEngineRow& row : EngineRows) checks.emplace_back(row.Template, row.Checked);
   EngineRows.clear();
   for (const TSearchEn& engine : f_.Engines) {
-    if (!engine.Refusal.empty()) continue;  // told at the start, never listed
+    if (!Listable(engine, f_.Engines)) continue;  // told at the start
     TEngineRow row{Utf8ToUtf16(engine.Name), engine.Template, engine.Enabled};
     for (const auto& [templateName, checked] : checks) {
       if (templateName == engine.Template) row.Checked = checked;

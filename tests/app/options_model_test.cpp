@@ -403,6 +403,16 @@ TEST(TOptionsModel, AdvertisingFollowsTheInterfaceLanguage) {
   }
 }
 
+// When no template can be used the list shows them all, as the engine box
+// does, so that OK can close the dialog.
+TEST(TOptionsModel, EveryTemplateRefusedListsThemAll) {
+  TOptionsRig rig;
+  for (TSearchEn& engine : rig.engines) engine.Refusal = u"refused";
+  TOptionsModel& m = rig.Shown();
+  EXPECT_EQ(rig.Captions(), (std::vector<std::string>{"Alpha+", "Beta+", "Gamma+"}));
+  EXPECT_TRUE(m.btOKClick());
+}
+
 TEST(TOptionsModel, RescanAddsWhatAppearsInTheFolders) {
   TOptionsRig rig;
   TOptionsModel& m = rig.Shown();
