@@ -831,7 +831,8 @@ class TKestruneSession : public IOptionsHost {
   // The project's dictionaries: each active one found among the installed
   // files (`found`; one found under another name is renamed), the list's
   // activation follows them and the dictionaries load.
-  bool LoadProjectDictionaries(std::vector<TProjectDictionary>& dictionaries, std::vector<TDictionaryFound>& found);
+  bool LoadProjectDictionaries(std::vector<TProjectDictionary>& dictionaries, std::vector<TDictionaryFound>& found,
+                               bool whole);
   // Where a project's active dictionary is now: its file by name (the same
   // version or another), else an installed file of the same version under
   // another name (`saved` is renamed), else none.

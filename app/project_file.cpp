@@ -1112,10 +1112,11 @@ std::u16string KnownQueryWords(std::u16string_view text, TPhraseWordDictionary& 
   return kept;
 }
 
-bool TakeDictionaries(const TProjectData& data, TProjectFileParts& parts, std::vector<TDictionaryFound>& found) {
+bool TakeDictionaries(const TProjectData& data, TProjectFileParts& parts, std::vector<TDictionaryFound>& found,
+                      bool whole) {
   parts.Dictionaries = data.Dictionaries;
   found.assign(parts.Dictionaries.size(), TDictionaryFound::Same);
-  if (parts.LoadDictionaries && !parts.LoadDictionaries(parts.Dictionaries, found)) {
+  if (parts.LoadDictionaries && !parts.LoadDictionaries(parts.Dictionaries, found, whole)) {
     parts.DictionariesRefused = true;
     return false;
   }
@@ -1142,7 +1143,7 @@ bool ApplyV4(TProjectData& data, TProjectFileParts& parts) {
   TProject& project = parts.Project;
   TPhraseWordDictionary& words = parts.Words;
   std::vector<TDictionaryFound> found;
-  if (data.HasDictionaries && !TakeDictionaries(data, parts, found)) return false;
+  if (data.HasDictionaries && !TakeDictionaries(data, parts, found, false)) return false;
   // The own words, after the words of the files now loaded.
   std::vector<int32_t> ownWords;
   ownWords.reserve(data.OwnWords.size());
@@ -1203,7 +1204,7 @@ bool ApplyV4(TProjectData& data, TProjectFileParts& parts) {
 bool ApplyLegacy(TProjectData& data, TProjectFileParts& parts) {
   TProject& project = parts.Project;
   std::vector<TDictionaryFound> found;  // its keys are identifiers, not a file's indexes
-  if (data.HasDictionaries && !TakeDictionaries(data, parts, found)) return false;
+  if (data.HasDictionaries && !TakeDictionaries(data, parts, found, true)) return false;
   for (size_t i = 0; i < found.size(); ++i) {
     if (found[i] == TDictionaryFound::Missing) parts.WordsLost.Missing.push_back(parts.Dictionaries[i]);
   }

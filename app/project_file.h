@@ -264,7 +264,10 @@ struct TProjectFileParts {
   // The project's dictionary list: the session finds each active file among
   // the installed ones (`found`, one per entry; an entry found under another
   // name is renamed) and reloads its dictionaries; false fails the read.
-  std::function<bool(std::vector<TProjectDictionary>&, std::vector<TDictionaryFound>& found)> LoadDictionaries;
+  // `whole`: the file names its words by their numbers across all of its
+  // dictionaries (the older format), so one missing refuses the project.
+  std::function<bool(std::vector<TProjectDictionary>&, std::vector<TDictionaryFound>& found, bool whole)>
+      LoadDictionaries;
   // The word table of a dictionary version (language/word_table.h); false
   // when none names it.
   std::function<bool(const TProjectDictionary&, TWordTable&)> WordTable;

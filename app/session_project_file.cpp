@@ -134,8 +134,8 @@ TProjectFileParts TKestruneSession::ProjectFileParts() {
     for (const std::u16string& form : forms) text += (text.empty() ? u"" : u" ") + form;
     return text;
   };
-  parts.LoadDictionaries = [this](std::vector<TProjectDictionary>& d, std::vector<TDictionaryFound>& found) {
-    return LoadProjectDictionaries(d, found);
+  parts.LoadDictionaries = [this](std::vector<TProjectDictionary>& d, std::vector<TDictionaryFound>& found, bool whole) {
+    return LoadProjectDictionaries(d, found, whole);
   };
   parts.WordTable = [folder = DictionariesFolder() + std::u16string(kWordTablesFolder)](const TProjectDictionary& d, TWordTable& table) {
     return FindWordTable(folder, d.Header, d.Author, d.Description, table) == kWordTableDone;
@@ -161,10 +161,18 @@ TProjectFileParts TKestruneSession::ProjectFileParts() {
 }
 
 bool TKestruneSession::LoadProjectDictionaries(std::vector<TProjectDictionary>& dictionaries,
-                                               std::vector<TDictionaryFound>& found) {
+                                               std::vector<TDictionaryFound>& found, bool whole) {
   found.assign(dictionaries.size(), TDictionaryFound::Same);
   for (size_t i = 0; i < dictionaries.size(); ++i) {
     if (dictionaries[i].Active) found[i] = FindProjectDictionary(dictionaries[i]);
+    // Without one of them the others' words would be read as other words:
+    // the project waits until the dictionary is installed.
+    if (whole && found[i] == TDictionaryFound::Missing) {
+      ShowMessageBox(MessageStrings.smStringLoadDictionary + dictionaries[i].Language + u" " +
+                         MessageStrings.smStringLoadDictionary1,
+                     MessageStrings.smLoadDictionary, platform::kMbOk | platform::kMbIconError);
+      return false;
+    }
   }
   // A dictionary not installed loads nothing; the open tells it.
   for (TDictionaryEntry& entry : Config.DictionaryList) {

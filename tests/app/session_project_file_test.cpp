@@ -364,6 +364,26 @@ TEST(SessionProjectFile, ADictionaryNamedByNoFileOfTheFolderIsToldAndTheProjectO
   }
 }
 
+// A file of the older format names its words by their numbers across all of
+// its dictionaries: one missing refuses it, the dictionary list untouched.
+TEST(SessionProjectFile, AnOlderFormatProjectWaitsForItsDictionary) {
+  TProjectSession p(false);
+  test::WriteFileBytes(platform::Utf16ToUtf8(p.File("old.kqp")), test::HandMadeLegacy());
+  const auto actives = [&p] {
+    std::vector<bool> active;
+    for (const TDictionaryEntry& entry : p.s.Config.DictionaryList) active.push_back(entry.Active);
+    return active;
+  };
+  const std::vector<bool> before = actives();
+  EXPECT_FALSE(p.s.OpenProject(p.File("old.kqp")));
+  ASSERT_EQ(p.f.boxes.size(), 2u);
+  EXPECT_EQ(p.f.boxes[0], platform::Utf16ToUtf8(MessageStrings.smStringLoadDictionary + u" " +
+                                                MessageStrings.smStringLoadDictionary1 + u" / " +
+                                                MessageStrings.smLoadDictionary));
+  EXPECT_EQ(actives(), before);
+  EXPECT_TRUE(p.s.Project.Documents.empty());
+}
+
 TEST(SessionProjectFile, ARecentProjectsLinkOpensItAfterTheQuestion) {
   TProjectSession saver;
   saver.dialogs.saveName = saver.File("recent.kqp");

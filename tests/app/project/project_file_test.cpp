@@ -147,7 +147,7 @@ TEST(ProjectFile, SaveAndOpenKeepTheProject) {
     ASSERT_EQ(opened.words.LoadFromFile(scripted.dir.WFile("en.dws")), 0);
     std::vector<TProjectDictionary> dictionaries;
     TProjectFileParts parts = opened.Parts();
-    parts.LoadDictionaries = [&](std::vector<TProjectDictionary>& d, std::vector<TDictionaryFound>&) {
+    parts.LoadDictionaries = [&](std::vector<TProjectDictionary>& d, std::vector<TDictionaryFound>&, bool) {
       dictionaries = d;
       return true;
     };
@@ -231,7 +231,7 @@ TEST(ProjectFile, TheKeysOfADictionaryRebuiltSinceTheSaveAreReadByTheirTexts) {
     TSide opened;
     ASSERT_EQ(opened.words.LoadFromFile(scripted.dir.WFile("en.dws")), 0);
     TProjectFileParts parts = opened.Parts();
-    parts.LoadDictionaries = [&](std::vector<TProjectDictionary>& d, std::vector<TDictionaryFound>& found) {
+    parts.LoadDictionaries = [&](std::vector<TProjectDictionary>& d, std::vector<TDictionaryFound>& found, bool) {
       found.assign(d.size(), c.found);
       return true;
     };
@@ -351,8 +351,10 @@ TEST(ProjectFile, AHeaderlessFileOpensThroughTheOlderReader) {
   WriteFileBytes(dir.File("old.kqp"), HandMadeLegacy(true));
   TSide side;
   TProjectFileParts parts = side.Parts();
-  // Its dictionary is not installed: the open tells it.
-  parts.LoadDictionaries = [](std::vector<TProjectDictionary>& d, std::vector<TDictionaryFound>& found) {
+  // Its dictionary is not installed: the session refuses it (its words are
+  // numbers across the whole set); told when the session lets it through.
+  parts.LoadDictionaries = [](std::vector<TProjectDictionary>& d, std::vector<TDictionaryFound>& found, bool whole) {
+    EXPECT_TRUE(whole);
     found.assign(d.size(), TDictionaryFound::Missing);
     return true;
   };
@@ -453,7 +455,7 @@ TEST(ProjectFile, AFailedOpenTellsMissingUnreadableAndNoProjectApart) {
     }
     TSide side;
     TProjectFileParts parts = side.Parts();
-    parts.LoadDictionaries = [&](std::vector<TProjectDictionary>&, std::vector<TDictionaryFound>&) {
+    parts.LoadDictionaries = [&](std::vector<TProjectDictionary>&, std::vector<TDictionaryFound>&, bool) {
       return !c.refuseDictionaries;
     };
     EXPECT_EQ(OpenProjectFile(platform::Utf8ToUtf16(name), parts), c.result);
@@ -558,7 +560,7 @@ TEST(ProjectFile, ADamagedFileGivesWhatCouldBeReadAndSaysWhatItLost) {
     TProjectFileParts parts = opened.Parts();
     parts.Settings.CurrentEngine = u"kept";
     bool handed = false;
-    parts.LoadDictionaries = [&](std::vector<TProjectDictionary>&, std::vector<TDictionaryFound>&) {
+    parts.LoadDictionaries = [&](std::vector<TProjectDictionary>&, std::vector<TDictionaryFound>&, bool) {
       return handed = true;
     };
     ASSERT_EQ(OpenProjectFile(scripted.dir.WFile("d.kqp"), parts), TProjectOpen::Loaded);
