@@ -905,7 +905,9 @@ class TKeyTexts {
     if (forms.empty()) {
       NoteUnnamed(key.Dictionary);
     } else {
-      if (parts_.WordsOfForms) ids = parts_.WordsOfForms(forms);
+      if (parts_.WordsOfForms) {
+        ids = parts_.WordsOfForms(forms, data_.HasSettings ? std::optional<bool>(data_.Settings.WordForms) : std::nullopt);
+      }
       if (ids.empty() && std::find(lost_.Texts.begin(), lost_.Texts.end(), forms[0]) == lost_.Texts.end()) {
         lost_.Texts.push_back(forms[0]);
       }

@@ -76,6 +76,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -274,8 +275,11 @@ struct TProjectFileParts {
   // The words a key's forms read as among the documents read: the word its
   // first form reads as, then those others of its forms read as where the
   // loaded dictionaries tell them apart and the documents hold them; none
-  // when no form reads as one word of the loaded dictionaries.
-  std::function<std::vector<int32_t>(const std::vector<std::u16string>& forms)> WordsOfForms;
+  // when no form reads as one word of the loaded dictionaries. Read as the
+  // project reads its text: `wordForms` is its setting of word forms apart
+  // (none when the file holds no settings), applied only after the keys.
+  std::function<std::vector<int32_t>(const std::vector<std::u16string>& forms, std::optional<bool> wordForms)>
+      WordsOfForms;
   // The headerless form's network and word-form store; false fails the read.
   std::function<bool(TStream&)> LoadNetwork;
   std::function<bool(TStream&)> LoadForms;

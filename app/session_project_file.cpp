@@ -142,7 +142,15 @@ TProjectFileParts TKestruneSession::ProjectFileParts() {
   };
   // The words the documents hold, found when a key is first read by its forms.
   parts.WordsOfForms = [this, held = std::make_shared<std::optional<std::unordered_set<int32_t>>>()](
-                           const std::vector<std::u16string>& forms) {
+                           const std::vector<std::u16string>& forms, std::optional<bool> wordForms) {
+    // The parser reads with the project's word forms for these parses, as
+    // the network is then fed; the window's own setting comes back after.
+    struct TWordFormsScope {
+      TITextParsing& parsing;
+      const bool own = parsing.ianwWord();
+      ~TWordFormsScope() { parsing.SetianwWord(own); }
+    } scope{TextParsing};
+    if (wordForms) TextParsing.SetianwWord(*wordForms);
     if (!*held) *held = DocumentWords();
     return ProjectWordsOfForms(forms, **held);
   };

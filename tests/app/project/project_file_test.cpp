@@ -240,7 +240,7 @@ TEST(ProjectFile, TheKeysOfADictionaryRebuiltSinceTheSaveAreReadByTheirTexts) {
       for (const std::u16string& word : saved) table.Words.push_back({word, -1});
       return c.table;
     };
-    parts.WordsOfForms = [&](const std::vector<std::u16string>& forms) {
+    parts.WordsOfForms = [&](const std::vector<std::u16string>& forms, std::optional<bool>) {
       TWordVariant hit;
       return opened.words.FindFirst(forms.at(0), hit, 0) > 0 ? std::vector<int32_t>{hit.WordIndex}
                                                                : std::vector<int32_t>{};
