@@ -50,9 +50,6 @@ int16_t Saturate16(int64_t value) {
   return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
 }
 
-// The parts of speech of a word (TWDWord::GetPartOfSpeech).
-constexpr uint8_t kPosVerb = 1, kPosNoun = 3, kPosAdjective = 6;
-
 bool Hashed(const TParsingWord& word) { return (word.Flags & TParsingWord::kHashed) != 0; }
 bool SeparatorOrNumeral(const TParsingWord& word) {
   return (word.Flags & (TParsingWord::kSeparator | TParsingWord::kNumeral)) != 0;
@@ -193,8 +190,8 @@ void TITextParsing::WeighWords() {
           nominalLanguages_.clear();
           for (int32_t v = 0; v < word.VariantCount; ++v) {
             const TWDWord* dictWord = WordOf(r.Variant(word.FirstVariant + v).WordIndex);
-            if (dictWord != nullptr && (dictWord->GetPartOfSpeech() == kPosNoun ||
-                                        dictWord->GetPartOfSpeech() == kPosAdjective)) {
+            if (dictWord != nullptr && (dictWord->GetPartOfSpeech() == TPTProcessedParts::kNoun ||
+                                        dictWord->GetPartOfSpeech() == TPTProcessedParts::kAdjective)) {
               nominalLanguages_.push_back(LanguageOf(dictWord));
             }
           }
@@ -202,7 +199,7 @@ void TITextParsing::WeighWords() {
             TWordVariant& variant = r.Variant(word.FirstVariant + v);
             TWDWord* dictWord = WordOf(variant.WordIndex);
             int32_t forms = dictWord != nullptr ? dictWord->FormCount() : 1;
-            if (dictWord != nullptr && dictWord->GetPartOfSpeech() == kPosVerb &&
+            if (dictWord != nullptr && dictWord->GetPartOfSpeech() == TPTProcessedParts::kVerb &&
                 std::find(nominalLanguages_.begin(), nominalLanguages_.end(), LanguageOf(dictWord)) !=
                     nominalLanguages_.end()) {
               forms = 0;
