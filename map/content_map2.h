@@ -314,7 +314,8 @@ class TCustomContentMap2 {
   // True when the query map's inhibited answer (resultList_) holds fewer than
   // kMinWordCount words besides the query words.
   bool QueryAnswerRunsDry(const TControlKeyList& queryWords) const;
-  // The texts the map shows, each with the identifier that shows it.
+  // The texts the map shows, in lower case, each with the identifier that
+  // shows it.
   using TShownTexts = std::vector<std::pair<int32_t, std::u16string>>;
   // The identifier that shows the text (in either case) under another
   // identifier than id, -1 when none does (a text the map hides, empty, a

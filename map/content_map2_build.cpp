@@ -113,10 +113,10 @@ bool TCustomContentMap2::QueryAnswerRunsDry(const TControlKeyList& queryWords) c
 int32_t TCustomContentMap2::OtherReading(const TShownTexts& shown, int32_t id, const std::u16string& text) {
   if (HiddenName(text)) return -1;
   // A German noun's capital does not make its text another ("Report", the
-  // German reading, and "report").
+  // German reading, and "report"): the shown texts are kept in lower case.
   const std::u16string lower = platform::WideLowerCase(text);
-  for (const auto& [shownId, shownText] : shown) {
-    if (shownId != id && platform::WideLowerCase(shownText) == lower) return shownId;
+  for (const auto& [shownId, shownLower] : shown) {
+    if (shownId != id && shownLower == lower) return shownId;
   }
   return -1;
 }
@@ -124,13 +124,13 @@ int32_t TCustomContentMap2::OtherReading(const TShownTexts& shown, int32_t id, c
 void TCustomContentMap2::DropSecondReadings(TNNKeys& words, int32_t& count, TShownTexts& shown) const {
   size_t kept = 0;
   for (size_t i = 0; i < words.size(); ++i) {
-    std::u16string text = KeyName(words[i].Id);
+    const std::u16string text = KeyName(words[i].Id);
     const int32_t other = OtherReading(shown, words[i].Id, text);
     if (other >= 0) {
       TraceSecondReading(words[i].Id, other);
       continue;
     }
-    shown.emplace_back(words[i].Id, std::move(text));
+    shown.emplace_back(words[i].Id, platform::WideLowerCase(text));
     words[kept++] = words[i];
   }
   words.resize(kept);
@@ -148,13 +148,13 @@ void TCustomContentMap2::AddUninhibitedWords(int32_t wanted, int32_t& count, TSh
     const bool chosen = std::any_of(resultList_.begin(), resultList_.end(),
                                     [&word](const TNNKey& taken) { return taken.Id == word.Id; });
     if (chosen) continue;
-    std::u16string text = KeyName(word.Id);
+    const std::u16string text = KeyName(word.Id);
     const int32_t other = OtherReading(shown, word.Id, text);
     if (other >= 0) {
       TraceSecondReading(word.Id, other);
       continue;
     }
-    shown.emplace_back(word.Id, std::move(text));
+    shown.emplace_back(word.Id, platform::WideLowerCase(text));
     resultList_.push_back(word);
   }
   count = static_cast<int32_t>(resultList_.size());
@@ -193,7 +193,7 @@ void TCustomContentMap2::getmore_keys(int32_t hovered) {
         DropStopWords(resultList_, count);
         // The query keys first: a word of a query word's text is the query's.
         TShownTexts shown;
-        for (const TKey& key : keys_) shown.emplace_back(key.Id, key.Name);
+        for (const TKey& key : keys_) shown.emplace_back(key.Id, platform::WideLowerCase(key.Name));
         DropSecondReadings(resultList_, count, shown);
         if (inhibition != 0 && QueryAnswerRunsDry(current[kKindQuery])) AddUninhibitedWords(wanted, count, shown);
       }
