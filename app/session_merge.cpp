@@ -28,7 +28,7 @@ float PageWeight(int32_t position) { return static_cast<float>(0.9 - position * 
 // wants now besides this thread's own. A busy machine gets the one pass, as
 // more threads would only wait there for cores.
 int32_t BuildThreads(const TKestruneSession::TNetworkBuild& build, int64_t work, int64_t perThread) {
-  if (build.Threads <= 1) return 1;
+  if (build.Threads <= 1 || work / perThread <= 1) return 1;
   const int64_t idle = build.IdleCores ? build.IdleCores() : platform::IdleCores();
   const int64_t threads = std::min<int64_t>({build.Threads, work / perThread, 1 + idle});
   return static_cast<int32_t>(std::max<int64_t>(threads, 1));
