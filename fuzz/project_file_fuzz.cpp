@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "app/project_file.h"
 
@@ -35,14 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TProjectFileParts parts{project, steps, words};
   // A dictionary of an odd id is another version of its file now, one of an
   // even id above 0 is missing: their keys are read by their forms.
-  parts.LoadDictionaries = [](std::vector<TProjectDictionary>& dictionaries, std::vector<TDictionaryFound>& found) {
+  parts.LoadDictionaries = [](std::vector<TProjectDictionary>& dictionaries, std::vector<TDictionaryFound>& found,
+                              bool) {
     for (size_t i = 0; i < dictionaries.size() && i < found.size(); ++i) {
       const int32_t id = dictionaries[i].Header.DictID;
       found[i] = id % 2 != 0 ? TDictionaryFound::Changed : id > 0 ? TDictionaryFound::Missing : TDictionaryFound::Same;
     }
     return true;
   };
-  parts.WordsOfForms = [&words](const std::vector<std::u16string>& forms) {
+  parts.WordsOfForms = [&words](const std::vector<std::u16string>& forms, std::optional<bool>) {
     std::vector<int32_t> ids;
     for (const std::u16string& form : forms) {
       TWordVariant hit;
